@@ -1,0 +1,27 @@
+# The native build: portable logic, unit tests, benchmarks, fuzzers.
+option(ORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+if(ORVANE_SANITIZE)
+  set(ORVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
+                             -fno-omit-frame-pointer)
+  add_compile_options(${ORVANE_SANITIZER_FLAGS})
+  add_link_options(${ORVANE_SANITIZER_FLAGS})
+endif()
+
+add_library(orvane_core STATIC ${ORVANE_PORTABLE_SOURCES} ${ORVANE_POSIX_SOURCES})
+target_include_directories(orvane_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_options(orvane_core PRIVATE ${ORVANE_WARNINGS})
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+file(GLOB ORVANE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp)
+add_executable(orvane_unit_tests ${ORVANE_UNIT_TESTS})
+target_link_libraries(orvane_unit_tests PRIVATE orvane_core GTest::gtest GTest::gtest_main)
+gtest_discover_tests(orvane_unit_tests DISCOVERY_TIMEOUT 60)
+
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/native.cmake)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/bench/native.cmake)
+endif()
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/native.cmake)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/fuzz/native.cmake)
+endif()

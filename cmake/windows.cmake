@@ -1,0 +1,60 @@
+# The Windows build: the module, the host program and the tests under Wine.
+set(ORVANE_DIST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/dist)
+set(ORVANE_STATIC_LINK -static -static-libgcc -static-libstdc++)
+
+# Resources: resources/windows.cmake defines ORVANE_RESOURCE_SOURCES (the .rc
+# and whatever it is generated from).
+set(ORVANE_RESOURCE_SOURCES "")
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/resources/windows.cmake)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/resources/windows.cmake)
+endif()
+
+add_library(orvane_module SHARED ${ORVANE_PORTABLE_SOURCES} ${ORVANE_WIN32_SOURCES}
+                                 ${ORVANE_RESOURCE_SOURCES})
+target_include_directories(orvane_module PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_options(orvane_module PRIVATE ${ORVANE_WARNINGS} -O2)
+target_link_options(orvane_module PRIVATE ${ORVANE_STATIC_LINK} -Wl,--kill-at)
+target_link_libraries(orvane_module PRIVATE user32 kernel32 version)
+set_target_properties(orvane_module PROPERTIES
+  OUTPUT_NAME Orvane PREFIX "" SUFFIX ".8bf"
+  RUNTIME_OUTPUT_DIRECTORY ${ORVANE_DIST_DIR}
+  LIBRARY_OUTPUT_DIRECTORY ${ORVANE_DIST_DIR})
+
+# GoogleTest for the test programs that run under Wine.
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The wine test runner: every test program runs in a private, fresh Wine
+# prefix with its own X display.
+set(ORVANE_WINE_RUN ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/run_in_prefix.sh)
+
+# Adds a Wine test program from sources; it runs once, in its own prefix.
+function(orvane_wine_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ARGS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} /usr/include/stb)
+  target_link_options(${name} PRIVATE ${ORVANE_STATIC_LINK})
+  target_link_libraries(${name} PRIVATE gtest gtest_main ${ARG_LIBS})
+  add_dependencies(${name} orvane_module)
+  add_test(NAME wine.${name}
+           COMMAND ${ORVANE_WINE_RUN} $<TARGET_FILE:${name}> ${ARG_ARGS})
+  set_tests_properties(wine.${name} PROPERTIES
+    ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}"
+    TIMEOUT 600)
+endfunction()
+
+# The host program and what it is built from; host/windows.cmake adds them.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/host/windows.cmake)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/host/windows.cmake)
+endif()
+
+# Each area registers its Wine tests in a file of its own.
+file(GLOB ORVANE_WINE_TEST_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/*.cmake)
+foreach(f IN LISTS ORVANE_WINE_TEST_FILES)
+  include(${f})
+endforeach()
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/windows.cmake)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/bench/windows.cmake)
+endif()

@@ -1,0 +1,43 @@
+// filter_parameters.cpp - InitParameters and access to the lasting parameters.
+//
+// The parameters are read and written through the handle's data word without
+// locking it: the host keeps the handle, and the module only ever touches it
+// inside one of the host's calls.
+#include "shell/filter_parameters.h"
+
+#include "hostid/host_identification.h"
+#include "shell/host_handles.h"
+
+FilterParameters* ParametersOf(const PluginData* pluginData) {
+  HostHandle handle = pluginData->filterRecord->parameters;
+  if (handle == nullptr) return nullptr;
+  return static_cast<FilterParameters*>(*handle);
+}
+
+void StoreResult(const PluginData* pluginData, std::int16_t code) { *pluginData->result = code; }
+
+void InitParameters(PluginData* pluginData) {
+  FilterRecord* record = pluginData->filterRecord;
+  if (record->parameters != nullptr) return;
+
+  record->parameters = NewHostHandle(record->handleServices, sizeof(FilterParameters));
+  if (record->parameters == nullptr) {
+    StoreResult(pluginData, kResultOutOfMemory);
+    return;
+  }
+  FilterParameters* parameters = ParametersOf(pluginData);
+  if (parameters == nullptr) {
+    // A host handle whose data word is null cannot hold the parameters; give
+    // it back so that the next call tries again.
+    DisposeHostHandle(record->handleServices, record->parameters);
+    record->parameters = nullptr;
+    StoreResult(pluginData, kResultOutOfMemory);
+    return;
+  }
+  parameters->mode = kModeAnalyze;
+  parameters->entireImage = 0;
+  parameters->runWhole = 0;
+  parameters->rowsPerPass = 1;
+  parameters->hostIsPremiere =
+      IsKnownHostKind(IdentifyHost(MakeFourCharCode('P', 'r', 'M', 'r'))) ? 1 : 0;
+}

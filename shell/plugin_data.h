@@ -1,0 +1,40 @@
+// plugin_data.h - the per-call block and the module's lasting parameters.
+//
+// PluginData lives in a host handle kept in the host's data word; the entry
+// point refills it on every call, so a handler always sees the current call's
+// result word and filter record. FilterParameters lives in the filter record's
+// parameters handle and lasts from run to run.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/host_interface.h"
+
+// The per-call block: every handler and pass takes it as its only argument.
+struct PluginData {
+  std::int16_t* result;        // the host's result word of the current call
+  FilterRecord* filterRecord;  // the filter record of the current call
+};
+
+// The mode codes, also the values of the scripting enumeration 'mooD'.
+using ModeCode = FourCharCode;
+constexpr ModeCode kModeAnalyze = MakeFourCharCode('m', 'o', 'x', '2');
+constexpr ModeCode kModeApply = MakeFourCharCode('m', 'o', 'x', '3');
+constexpr ModeCode kModeApplyAll = MakeFourCharCode('m', 'o', 'x', '4');
+
+// The lasting parameters, in the parameters handle of the filter record.
+struct FilterParameters {
+  HostBoolean showDialog;      // Start shows the mode dialog; set at every Start
+  std::int16_t rowsPerPass;    // rows a band of Continue steps; Prepare only raises it
+  ModeCode mode;               // the mode of the next run
+  HostBoolean entireImage;     // scripting's "entire image" flag, carried only
+  HostBoolean runWhole;        // this run's Start may run a pass
+  HostBoolean hostIsPremiere;  // the 'PrMr' host: no pass ever runs
+};
+
+// The parameters of the current call, read through the handle's data word
+// without locking the handle; null while they do not exist.
+FilterParameters* ParametersOf(const PluginData* pluginData);
+
+// Stores a result code through the block's result word.
+void StoreResult(const PluginData* pluginData, std::int16_t code);

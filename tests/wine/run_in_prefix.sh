@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs one Windows program under 32-bit Wine in a fresh, private prefix with an
+# X display of its own, then removes the prefix:
+#   run_in_prefix.sh PROGRAM.exe [ARGS...]
+# The prefix is a copy of a template made once per build tree (wineboot is
+# slow), so no run sees another run's files. Inside the program, the Linux
+# path of the prefix is in ORVANE_TEST_PREFIX and its drive C in
+# ORVANE_TEST_DRIVE_C (as Windows paths: Z:\...).
+set -euo pipefail
+
+program=$1
+shift
+
+template_root=${ORVANE_WINE_TEMPLATE:-${TMPDIR:-/tmp}/orvane-wine-template-$(id -u)}
+template=$template_root/prefix
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEARCH=win32
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+make_template() {
+  mkdir -p "$template_root"
+  (
+    flock 9
+    if [ ! -f "$template/.ready" ]; then
+      rm -rf "$template"
+      WINEPREFIX=$template wineboot -i >/dev/null 2>&1 || true
+      WINEPREFIX=$template wineserver -w || true
+      touch "$template/.ready"
+    fi
+  ) 9>"$template_root/lock"
+}
+make_template
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-wine-XXXXXX")
+export WINEPREFIX=$work/prefix
+cp -a "$template" "$WINEPREFIX"
+rm -f "$WINEPREFIX/.ready"
+
+display_fifo=$work/display
+mkfifo "$display_fifo"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_fifo" >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r display_number <"$display_fifo"
+export DISPLAY=:$display_number
+
+cleanup() {
+  WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Wine maps drive Z: to the Linux root.
+to_windows() { printf 'Z:%s' "${1//\//\\}"; }
+export ORVANE_TEST_PREFIX=$WINEPREFIX
+export ORVANE_TEST_DRIVE_C=$WINEPREFIX/drive_c
+export ORVANE_TEST_DRIVE_C_WIN='C:'
+[ -n "${ORVANE_DIST:-}" ] && export ORVANE_DIST_WIN=$(to_windows "$ORVANE_DIST")
+[ -n "${ORVANE_SOURCE:-}" ] && export ORVANE_SOURCE_WIN=$(to_windows "$ORVANE_SOURCE")
+export ORVANE_WORK=$work
+export ORVANE_WORK_WIN=$(to_windows "$work")
+status=0
+wine "$program" "$@" || status=$?
+exit $status

@@ -1,0 +1,11 @@
+// ui_test_hooks.h - native build only: stand-ins for the windows.
+#pragma once
+
+#include "shell/plugin_data.h"
+
+// Called in place of the mode dialog; answers what ShowModeDialog answers.
+using ModeDialogStandIn = bool (*)(PluginData* pluginData);
+void SetModeDialogStandIn(ModeDialogStandIn standIn);
+
+// How often the about box was asked for.
+int AboutBoxCalls();
