@@ -1,5 +1,5 @@
 # The Windows build: the module, the host program and the tests under Wine.
-set(ORVANE_DIST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/dist)
+set(ORVANE_DIST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/dist CACHE PATH "Where the module and host go")
 set(ORVANE_STATIC_LINK -static -static-libgcc -static-libstdc++)
 
 # Resources: resources/windows.cmake defines ORVANE_RESOURCE_SOURCES (the .rc
@@ -19,6 +19,15 @@ set_target_properties(orvane_module PROPERTIES
   OUTPUT_NAME Orvane PREFIX "" SUFFIX ".8bf"
   RUNTIME_OUTPUT_DIRECTORY ${ORVANE_DIST_DIR}
   LIBRARY_OUTPUT_DIRECTORY ${ORVANE_DIST_DIR})
+
+# The module's logic as a static library, for Windows test programs that call
+# its routines directly (host identification through the real version API,
+# for one); the module itself is built from the sources above.
+set(ORVANE_CORE_WIN32_SOURCES ${ORVANE_WIN32_SOURCES})
+list(FILTER ORVANE_CORE_WIN32_SOURCES EXCLUDE REGEX "dll_main_win32\\.cpp$")
+add_library(orvane_core_win32 STATIC ${ORVANE_PORTABLE_SOURCES} ${ORVANE_CORE_WIN32_SOURCES})
+target_include_directories(orvane_core_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(orvane_core_win32 PUBLIC user32 kernel32 version)
 
 # GoogleTest for the test programs that run under Wine.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
