@@ -167,7 +167,10 @@ int Apply(const CommandLine& line) {
     }
   }
   for (const std::string& in : line.images) {
-    jobs.push_back(Job{in, line.outDir.empty() ? line.output : line.outDir + "\\" + BaseName(in)});
+    // The folder keeps the user's own kind of separator.
+    const char* separator = line.outDir.find('\\') == std::string::npos ? "/" : "\\";
+    jobs.push_back(
+        Job{in, line.outDir.empty() ? line.output : line.outDir + separator + BaseName(in)});
   }
   std::vector<std::string> inputs = line.images;
   inputs.push_back(line.mask);

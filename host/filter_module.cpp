@@ -16,6 +16,7 @@ BOOL CALLBACK FirstName(HMODULE, LPCSTR, LPSTR name, LONG_PTR found) {
 }
 
 std::string SystemMessage(DWORD code) {
+  if (code == ERROR_BAD_EXE_FORMAT) return "not a 32-bit Windows module";
   char text[256] = {0};
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            code, 0, text, sizeof text, nullptr);

@@ -19,3 +19,24 @@ orvane_wine_test(host_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/host_t
 add_dependencies(host_test probe_filter probe_not_a_filter probe_no_rgb)
 set_target_properties(host_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVANE_PROBE_DIR})
 set_property(TEST wine.host_test APPEND PROPERTY ENVIRONMENT "ORVANE_PROBE_DIR=${ORVANE_PROBE_DIR}")
+
+# The real module carries its property list once its resources are built in.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/resources/windows.cmake)
+  orvane_wine_test(host_module_test
+                   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/host_module_test.cpp
+                   LIBS orvane_host_core)
+endif()
+
+# The orvane command end to end. The cases that need the statistics passes
+# wait for them; the others run against whatever the module does today.
+set(ORVANE_CLI_CASES batch failures histogram)
+if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/stats/passes_placeholder.cpp)
+  list(APPEND ORVANE_CLI_CASES match masked module-codes)
+endif()
+foreach(case IN LISTS ORVANE_CLI_CASES)
+  add_test(NAME wine.orvane.${case}
+           COMMAND ${ORVANE_WINE_RUN} ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/cli/orvane_cli_test.sh ${case})
+  set_tests_properties(wine.orvane.${case} PROPERTIES
+    ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}"
+    TIMEOUT 600)
+endforeach()
