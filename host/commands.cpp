@@ -189,18 +189,20 @@ int Apply(const CommandLine& line) {
     bool ok = RunOnFile(&session, jobs[i].input, line.mask, mode, line.dialog, jobs[i].output);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    bool stopped = !ok && AbortRequested();
     std::printf("[%u/%u] %s: %s (%.1f s)\n", static_cast<unsigned>(i + 1),
                 static_cast<unsigned>(jobs.size()), jobs[i].input.c_str(),
-                ok ? "done" : "failed", seconds);
+                ok ? "done" : stopped ? "stopped" : "failed", seconds);
     std::fflush(stdout);
-    (ok ? done : failed) += 1;
+    if (ok) ++done;
+    if (!ok && !stopped) ++failed;
   }
   CloseFilterSession(&session);
   std::size_t skipped = jobs.size() - done - failed;
   std::printf("applied %u of %u images", static_cast<unsigned>(done),
               static_cast<unsigned>(jobs.size()));
   if (failed > 0) std::printf(", %u failed", static_cast<unsigned>(failed));
-  if (skipped > 0) std::printf(", %u not started (stopped)", static_cast<unsigned>(skipped));
+  if (skipped > 0) std::printf(", %u not done (stopped)", static_cast<unsigned>(skipped));
   std::printf("\n");
   if (AbortRequested()) return kExitInterrupted;
   return failed == 0 ? 0 : kExitFailed;

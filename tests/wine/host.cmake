@@ -29,7 +29,7 @@ endif()
 
 # The orvane command end to end. The cases that need the statistics passes
 # wait for them; the others run against whatever the module does today.
-set(ORVANE_CLI_CASES batch failures histogram)
+set(ORVANE_CLI_CASES batch failures histogram interrupt)
 if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/stats/passes_placeholder.cpp)
   list(APPEND ORVANE_CLI_CASES match masked module-codes)
 endif()
@@ -37,6 +37,6 @@ foreach(case IN LISTS ORVANE_CLI_CASES)
   add_test(NAME wine.orvane.${case}
            COMMAND ${ORVANE_WINE_RUN} ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/cli/orvane_cli_test.sh ${case})
   set_tests_properties(wine.orvane.${case} PROPERTIES
-    ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}"
+    ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_SOURCE=${CMAKE_CURRENT_SOURCE_DIR};ORVANE_PROBE_DIR=${ORVANE_PROBE_DIR}"
     TIMEOUT 600)
 endforeach()

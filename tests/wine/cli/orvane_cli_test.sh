@@ -2,7 +2,7 @@
 # End-to-end tests of the orvane command: the real module under Wine, driven
 # through ./orvane as a user types it. One case a run, so cases run in
 # parallel, each in its own prefix (run_in_prefix.sh):
-#   orvane_cli_test.sh CASE      CASE: batch failures histogram match masked module-codes
+#   orvane_cli_test.sh CASE      CASE: batch failures histogram interrupt match masked module-codes
 set -uo pipefail
 case_name=$1
 source_dir=${ORVANE_SOURCE:?}
@@ -162,6 +162,38 @@ case_module_codes() {
   run analyze "$work/gradient.png"
   [ "$code" -ne 0 ] && grep -q 'could not write the statistics file' "$work/stderr" || fail "unwritable statistics: $code $(cat "$work/stderr")"
   rmdir "$stats_file"
+}
+
+# Ctrl-C during a batch: the image in hand ends through the abort test, no
+# further image starts, and nothing half-written is left.
+case_interrupt() {
+  "$py" - "$examples/chelsea.png" "$work/big.jpg" <<'PY'
+import sys
+from PIL import Image
+Image.open(sys.argv[1]).convert("RGB").resize((3000, 2000)).save(sys.argv[2], quality=90)
+PY
+  local batch=()
+  for i in $(seq 1 12); do
+    cp "$work/big.jpg" "$work/big$i.jpg"
+    batch+=("$work/big$i.jpg")
+  done
+  "$orvane" apply "${batch[@]}" --out-dir "$work/stopped" --plugin "${ORVANE_PROBE_DIR:?}/probe_filter.8bf" \
+    >"$work/stdout" 2>"$work/stderr" &
+  local pid=$!
+  for _ in $(seq 1 600); do
+    grep -q ': done (' "$work/stdout" && break
+    sleep 0.1
+  done
+  kill -INT "$pid"
+  wait "$pid"
+  code=$?
+  cat "$work/stdout"
+  [ "$code" -eq 130 ] || fail "an interrupted batch exited $code"
+  grep -q 'not done (stopped)' "$work/stdout" || fail "no word of the stop"
+  local written
+  written=$(find "$work/stopped" -type f | wc -l)
+  [ "$written" -ge 1 ] && [ "$written" -lt 12 ] || fail "$written outputs after the stop"
+  no_leftovers
 }
 
 "case_${case_name//-/_}"

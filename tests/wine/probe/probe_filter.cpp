@@ -103,7 +103,12 @@ extern "C" __declspec(dllexport) void ProbeFilterMain(std::int16_t selector, voi
         SetRects(r, band);
         break;
       }
-      SetRects(r, probeScript.rect);
+      // No area scripted: the whole image, as a plain filter asks for it.
+      HostRect rect = probeScript.rect;
+      if (rect.top == 0 && rect.left == 0 && rect.bottom == 0 && rect.right == 0) {
+        rect = r->filterRect;
+      }
+      SetRects(r, rect);
       std::int16_t answer = r->advanceState();
       Note(answer, r);
       *result = answer;

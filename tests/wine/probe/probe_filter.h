@@ -8,7 +8,7 @@
 #include "shell/host_interface.h"
 
 struct ProbeScript {
-  HostRect rect;            // the area Start asks for (input, output and mask)
+  HostRect rect;            // the area Start asks for (input, output and mask); empty: all
   std::int16_t loPlane;     // input and output planes
   std::int16_t hiPlane;
   std::int16_t bandRows;    // > 0: ask band by band through Continue instead
