@@ -132,14 +132,41 @@ case_match() {
   [ "$(checksum "$examples"/*)" = "$before" ] || fail "an input changed"
 }
 
-# Only the selected (red) half counts: after Apply every pixel of another
-# image is pure red.
+# Only the selection counts: Apply after analysing the left half of a photo
+# through a mask gives what it gives after analysing that half cut out, and
+# something else than after analysing the whole photo.
 case_masked() {
-  expect_ok analyze "$work/halves.png" --mask "$work/halves_mask.png"
-  grep -qF "$stats_file" "$work/stdout" || grep -q 'statistics file: /' "$work/stdout" || fail "no path of the statistics file: $(cat "$work/stdout")"
-  [ -s "$stats_file" ] || fail "no statistics file in the prefix"
-  expect_ok apply "$work/gradient.png" -o "$work/red.png"
-  [ "$("$py" "$images" planes "$work/red.png")" = "255-255 0-0 0-0" ] || fail "the unselected half was counted: $("$py" "$images" planes "$work/red.png")"
+  "$py" - "$examples/coffee.jpg" "$work" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+a = np.asarray(Image.open(sys.argv[1]).convert("RGB"))
+h, w, _ = a.shape
+Image.fromarray(a).save(f"{sys.argv[2]}/coffee.png")
+Image.fromarray(np.ascontiguousarray(a[:, : w // 2])).save(f"{sys.argv[2]}/left.png")
+mask = np.full((h, w), 128, np.uint8)  # exactly half selected is not selected
+mask[:, : w // 2] = 129
+Image.fromarray(mask, "L").save(f"{sys.argv[2]}/left_mask.png")
+PY
+  expect_ok analyze "$work/coffee.png" --mask "$work/left_mask.png"
+  grep -qF "statistics file: " "$work/stdout" || fail "no word of the statistics file: $(cat "$work/stdout")"
+  [ -s "$stats_file" ] || fail "no statistics file in the prefix's drive C"
+  expect_ok apply "$examples/chelsea.png" -o "$work/masked.png"
+  expect_ok analyze "$work/left.png"
+  expect_ok apply "$examples/chelsea.png" -o "$work/cut.png"
+  expect_ok analyze "$work/coffee.png"
+  expect_ok apply "$examples/chelsea.png" -o "$work/whole.png"
+  "$py" - "$work" <<'PY' || fail "the masked analysis did not count only the selection"
+import sys
+import numpy as np
+from PIL import Image
+load = lambda n: np.asarray(Image.open(f"{sys.argv[1]}/{n}.png").convert("RGB")).astype(int)
+masked, cut, whole = load("masked"), load("cut"), load("whole")
+same = np.abs(masked - cut).mean()
+other = np.abs(masked - whole).mean()
+print(f"masked vs cut out: {same:.3f} levels; masked vs whole: {other:.3f} levels")
+sys.exit(0 if same < 0.5 and other > 5 * max(same, 1) else 1)
+PY
 }
 
 # The module's own result codes, each in words, each leaving nothing behind.
@@ -152,7 +179,7 @@ case_module_codes() {
   run analyze "$work/halves.png" --mask "$work/empty_mask.png"
   [ "$code" -ne 0 ] && grep -q 'nothing selected' "$work/stderr" || fail "empty selection: $code $(cat "$work/stderr")"
 
-  head -c 4096 /dev/zero >"$stats_file"
+  head -c 1000 /dev/zero >"$stats_file"
   run apply "$work/gradient.png" -o "$work/out.png"
   [ "$code" -ne 0 ] && grep -q 'damaged' "$work/stderr" || fail "damaged statistics: $code $(cat "$work/stderr")"
   [ ! -e "$work/out.png" ] || fail "apply with damaged statistics left an output"
