@@ -31,6 +31,7 @@ Image Gradient(int width, int height) {
 struct Box {
   bool seen = false;
   HWND owner = nullptr;
+  int button = IDOK;  // the button pressed
 };
 
 BOOL CALLBACK CloseMessageBox(HWND window, LPARAM found) {
@@ -43,7 +44,12 @@ BOOL CALLBACK CloseMessageBox(HWND window, LPARAM found) {
     auto* box = reinterpret_cast<Box*>(found);
     box->owner = GetWindow(window, GW_OWNER);
     box->seen = true;
-    PostMessageA(window, WM_COMMAND, IDOK, 0);
+    HWND button = GetDlgItem(window, box->button);
+    if (button != nullptr) {
+      PostMessageA(button, BM_CLICK, 0, 0);
+    } else {
+      PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(box->button), 0);
+    }
     return FALSE;
   }
   return TRUE;
@@ -52,6 +58,25 @@ BOOL CALLBACK CloseMessageBox(HWND window, LPARAM found) {
 bool AllEmpty(const FilterRecord& r) {
   auto empty = [](const HostRect& x) { return x.top == 0 && x.left == 0 && x.bottom == 0 && x.right == 0; };
   return empty(r.inRect) && empty(r.outRect) && empty(r.maskRect);
+}
+
+// Runs show() while a second thread presses button in the first dialog box
+// of this process that appears.
+template <typename Show>
+Box PressWhenShown(int button, Show show) {
+  std::atomic<bool> done{false};
+  Box box;
+  box.button = button;
+  std::thread presser([&] {
+    for (int i = 0; i < 200 && !box.seen && !done; ++i) {
+      EnumWindows(CloseMessageBox, reinterpret_cast<LPARAM>(&box));
+      Sleep(50);
+    }
+  });
+  show();
+  done = true;
+  presser.join();
+  return box;
 }
 
 class RealModule : public ::testing::Test {
@@ -74,19 +99,9 @@ TEST_F(RealModule, IsAFilterForRgbThatWritesOutsideTheSelection) {
 }
 
 TEST_F(RealModule, AboutOpensItsBoxOwnedByTheHostWindowAndMakesNothing) {
-  std::atomic<bool> done{false};
-  Box box;
-  std::thread closer([&] {
-    for (int i = 0; i < 200 && !box.seen && !done; ++i) {
-      EnumWindows(CloseMessageBox, reinterpret_cast<LPARAM>(&box));
-      Sleep(50);
-    }
-  });
-  ShowModuleAbout(&session);
-  done = true;
-  closer.join();
-  // A module may show nothing; a box it shows belongs to the host's window.
-  if (box.seen) EXPECT_EQ(box.owner, session.window);
+  Box box = PressWhenShown(IDOK, [&] { ShowModuleAbout(&session); });
+  EXPECT_TRUE(box.seen);
+  EXPECT_EQ(box.owner, session.window);
   EXPECT_EQ(session.data, 0);
   EXPECT_EQ(LiveHostHandleCount(), 0);
 }
@@ -134,6 +149,28 @@ TEST_F(RealModule, AWholeRunThroughTheHost) {
   EXPECT_EQ(outcome.recordedMode, kAnalyze);
   EXPECT_EQ(LockedHostHandleCount(), 0);
   EXPECT_EQ(OpenDescriptorTokenCount(), 0);
+}
+
+// Play info 1 asks for the mode dialog; it belongs to the host's window, OK
+// runs the mode it shows and Cancel runs nothing.
+TEST_F(RealModule, TheDialogOpensOnlyWhenAskedFor) {
+  Image image = Gradient(8, 8);
+  RunRequest request;
+  request.mode = kAnalyze;
+  request.showDialog = true;
+  RunOutcome outcome;
+  Box box = PressWhenShown(IDCANCEL, [&] { outcome = RunFilter(&session, &image, nullptr, request); });
+  EXPECT_TRUE(box.seen);
+  EXPECT_EQ(box.owner, session.window);
+  EXPECT_EQ(outcome.result, -128);
+  box = PressWhenShown(IDOK, [&] { outcome = RunFilter(&session, &image, nullptr, request); });
+  EXPECT_TRUE(box.seen);
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.recordedMode, kAnalyze);
+  request.showDialog = false;
+  box = PressWhenShown(IDOK, [&] { outcome = RunFilter(&session, &image, nullptr, request); });
+  EXPECT_FALSE(box.seen);
+  EXPECT_EQ(outcome.result, 0);
 }
 
 }  // namespace
