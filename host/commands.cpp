@@ -97,17 +97,24 @@ bool RefuseOverwritingInputs(const std::vector<Job>& jobs, const std::vector<std
   return false;
 }
 
+// Loads an image, telling the user of any conversion; one line on failure.
+bool LoadReporting(const std::string& path, Image* image) {
+  std::string note, error;
+  if (!LoadImageFile(path, image, &note, &error)) {
+    Fail(error);
+    return false;
+  }
+  Note(path, note);
+  return true;
+}
+
 // One run of the module on the image in path; writes the result to output
 // when output is set. Answers true on success; prints one line on failure.
 bool RunOnFile(FilterSession* session, const std::string& path, const std::string& maskPath,
                FourCharCode mode, bool dialog, const std::string& output) {
   Image image;
+  if (!LoadReporting(path, &image)) return false;
   std::string note, error;
-  if (!LoadImageFile(path, &image, &note, &error)) {
-    Fail(error);
-    return false;
-  }
-  Note(path, note);
   SelectionMask mask;
   if (!maskPath.empty() && !LoadMaskFile(maskPath, image.width, image.height, &mask, &error)) {
     Fail(error);
@@ -239,12 +246,7 @@ int Histogram(const CommandLine& line) {
   std::vector<PlotColumn> columns;
   for (const std::string& path : line.images) {
     Image image;
-    std::string note, error;
-    if (!LoadImageFile(path, &image, &note, &error)) {
-      Fail(error);
-      return kExitFailed;
-    }
-    Note(path, note);
+    if (!LoadReporting(path, &image)) return kExitFailed;
     columns.push_back(CountLevels(image, BaseName(path)));
   }
   Image plot = DrawHistogramPlot(columns);

@@ -77,41 +77,26 @@ std::size_t BytesOf(const Area& a) {
   return static_cast<std::size_t>(a.rect.bottom - a.rect.top) * a.rowBytes;
 }
 
-// Copies the area's planes out of the image into buffer.
-void CopyOut(const Area& a, std::uint8_t* buffer) {
-  const Image& image = *run.image;
-  std::size_t stride = static_cast<std::size_t>(image.width) * image.planes;
-  for (int y = a.rect.top; y < a.rect.bottom; ++y) {
-    const std::uint8_t* src = image.pixels.data() + static_cast<std::size_t>(y) * stride +
-                              static_cast<std::size_t>(a.rect.left) * image.planes + a.loPlane;
-    std::uint8_t* dst = buffer + static_cast<std::size_t>(y - a.rect.top) * a.rowBytes;
-    if (a.planes == image.planes) {
-      std::memcpy(dst, src, a.rowBytes);
-      continue;
-    }
-    for (int x = a.rect.left; x < a.rect.right; ++x) {
-      std::memcpy(dst, src, static_cast<std::size_t>(a.planes));
-      dst += a.planes;
-      src += image.planes;
-    }
-  }
-}
+enum class Direction { kToBuffer, kToImage };
 
-void CopyIn(const Area& a, const std::uint8_t* buffer) {
+// Moves the area's planes between the image and a buffer of packed rows.
+void CopyArea(const Area& a, std::uint8_t* buffer, Direction direction) {
   Image& image = *run.image;
   std::size_t stride = static_cast<std::size_t>(image.width) * image.planes;
+  bool toBuffer = direction == Direction::kToBuffer;
   for (int y = a.rect.top; y < a.rect.bottom; ++y) {
-    std::uint8_t* dst = image.pixels.data() + static_cast<std::size_t>(y) * stride +
-                        static_cast<std::size_t>(a.rect.left) * image.planes + a.loPlane;
-    const std::uint8_t* src = buffer + static_cast<std::size_t>(y - a.rect.top) * a.rowBytes;
+    std::uint8_t* pixel = image.pixels.data() + static_cast<std::size_t>(y) * stride +
+                          static_cast<std::size_t>(a.rect.left) * image.planes + a.loPlane;
+    std::uint8_t* packed = buffer + static_cast<std::size_t>(y - a.rect.top) * a.rowBytes;
     if (a.planes == image.planes) {
-      std::memcpy(dst, src, a.rowBytes);
+      std::memcpy(toBuffer ? packed : pixel, toBuffer ? pixel : packed, a.rowBytes);
       continue;
     }
     for (int x = a.rect.left; x < a.rect.right; ++x) {
-      std::memcpy(dst, src, static_cast<std::size_t>(a.planes));
-      src += a.planes;
-      dst += image.planes;
+      std::memcpy(toBuffer ? packed : pixel, toBuffer ? pixel : packed,
+                  static_cast<std::size_t>(a.planes));
+      packed += a.planes;
+      pixel += image.planes;
     }
   }
 }
@@ -141,7 +126,7 @@ void AttachImage(FilterRecord* record, Image* image, const SelectionMask* mask) 
 
 void TakeOutputBack() {
   if (!run.outPending) return;
-  CopyIn(run.outArea, run.out.data);
+  CopyArea(run.outArea, run.out.data, Direction::kToImage);
   run.outPending = false;
 }
 
@@ -173,13 +158,13 @@ std::int16_t DeliverRequest() {
     return -108;
   }
   if (wantIn) {
-    CopyOut(inArea, run.in.data);
+    CopyArea(inArea, run.in.data, Direction::kToBuffer);
     r->inData = run.in.data;
     r->inRowBytes = static_cast<std::int32_t>(inArea.rowBytes);
   }
   if (wantOut) {
     // The output starts as the image's pixels, as an editor hands it out.
-    CopyOut(outArea, run.out.data);
+    CopyArea(outArea, run.out.data, Direction::kToBuffer);
     r->outData = run.out.data;
     r->outRowBytes = static_cast<std::int32_t>(outArea.rowBytes);
     run.outArea = outArea;
