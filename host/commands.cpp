@@ -149,6 +149,13 @@ bool OpenSession(const CommandLine& line, FilterSession* session) {
     Fail(error);
     return false;
   }
+  // Without a display the host has no window, and the module's windows
+  // would fail unseen.
+  if ((line.dialog || line.command == Command::kAbout) && session->window == nullptr) {
+    Fail(std::string(line.dialog ? "--dialog" : "about") + " needs a display, and there is none");
+    CloseFilterSession(session);
+    return false;
+  }
   return true;
 }
 

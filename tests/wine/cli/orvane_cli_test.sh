@@ -97,6 +97,13 @@ case_failures() {
     grep -qF "$says" "$work/stderr" || fail "orvane $args: said '$(cat "$work/stderr")', wanted '$says'"
     [ ! -e "$work/out.png" ] || { fail "orvane $args: left an output"; rm -f "$work/out.png"; }
   done
+  # Windows without a display: said at once, not failed unseen.
+  for args in "about" "analyze $work/gradient.png --dialog"; do
+    # shellcheck disable=SC2086
+    env -u DISPLAY "$orvane" $args >"$work/stdout" 2>"$work/stderr"
+    code=$?
+    [ "$code" -eq 1 ] && grep -q 'needs a display' "$work/stderr" || fail "orvane $args without a display: $code $(cat "$work/stderr")"
+  done
   [ "$(checksum "$examples"/* "$work"/*.png)" = "$before" ] || fail "an input changed"
   no_leftovers
 }
