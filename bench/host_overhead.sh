@@ -34,7 +34,7 @@ best() {  # the fastest of $runs runs of "$@", in seconds
   for _ in $(seq 1 "$runs"); do
     local start end t
     start=$(date +%s.%N)
-    "$@" >/dev/null
+    "$@" >/dev/null || { echo "host_overhead: $* failed" >&2; exit 1; }
     end=$(date +%s.%N)
     t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
     if [ -z "$fastest" ] || awk -v t="$t" -v f="$fastest" 'BEGIN { exit !(t < f) }'; then fastest=$t; fi
@@ -45,8 +45,8 @@ best() {  # the fastest of $runs runs of "$@", in seconds
 export WINEDEBUG=-all
 wine "$baseline" "$work/photo.jpg" "$work/warm.png"  # the prefix's first start is not measured
 for ext in png jpg; do
-  stb=$(best wine "$baseline" "$work/photo.jpg" "$work/stb.$ext")
-  host=$(best "$root/orvane" apply "$work/photo.jpg" -o "$work/host.$ext" --plugin "$probe")
+  stb=$(best wine "$baseline" "$work/photo.jpg" "$work/stb.$ext") || exit 1
+  host=$(best "$root/orvane" apply "$work/photo.jpg" -o "$work/host.$ext" --plugin "$probe") || exit 1
   ratio=$(awk -v h="$host" -v s="$stb" 'BEGIN { printf "%.2f", h / s }')
   echo "4000x3000 JPEG -> ${ext^^}: stb alone ${stb} s, orvane ${host} s: ratio ${ratio}"
 done
