@@ -441,19 +441,21 @@ TEST_F(UiTest, StartWithoutScriptingShowsTheDialog) {
   ASSERT_EQ(result, 0);
   ASSERT_NE(record.parameters, nullptr);
 
+  auto start = [&](std::function<void(HWND)> act) {
+    WithDriver(std::move(act), [&] {
+      entryPoint(kSelectorStart, &record, &data, &result);
+      return 0;
+    });
+  };
+
   HWND dialogOwner = nullptr;
   Marks marks = {};
-  WithDriver(
-      [&](HWND dialog) {
-        dialogOwner = GetWindow(dialog, GW_OWNER);
-        marks = ReadMarks(dialog);
-        Click(dialog, 4);
-        Click(dialog, IDOK);
-      },
-      [&] {
-        entryPoint(kSelectorStart, &record, &data, &result);
-        return 0;
-      });
+  start([&](HWND dialog) {
+    dialogOwner = GetWindow(dialog, GW_OWNER);
+    marks = ReadMarks(dialog);
+    Click(dialog, 4);
+    Click(dialog, IDOK);
+  });
   EXPECT_EQ(dialogOwner, owner);
   EXPECT_TRUE(marks.analyze);  // a new block starts in Analyze
   EXPECT_EQ(result, 0);
@@ -463,15 +465,10 @@ TEST_F(UiTest, StartWithoutScriptingShowsTheDialog) {
   EXPECT_EQ(record.inRect.bottom, 0);
 
   // Cancel in the next run: -128 and the mode of the opening.
-  WithDriver(
-      [&](HWND dialog) {
-        Click(dialog, 3);
-        Click(dialog, IDCANCEL);
-      },
-      [&] {
-        entryPoint(kSelectorStart, &record, &data, &result);
-        return 0;
-      });
+  start([&](HWND dialog) {
+    Click(dialog, 3);
+    Click(dialog, IDCANCEL);
+  });
   EXPECT_EQ(result, kResultUserCancelled);
   EXPECT_EQ(parameters->mode, kModeApply);
 }
