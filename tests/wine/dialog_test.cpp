@@ -501,6 +501,11 @@ AboutSeen ShowAboutThroughEntryPoint(PlatformData* platform, std::intptr_t* data
           HICON shown = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
           seen.informationIcon = shown == information;
         }
+        const std::string shot = ArtifactsFolder();
+        if (!shot.empty() && platform->hwnd != nullptr) {
+          Sleep(300);
+          SaveWindowPng(box, shot + "\\about_box.png");
+        }
         SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       },
       [&] {
