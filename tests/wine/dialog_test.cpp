@@ -422,58 +422,8 @@ TEST_F(UiTest, PlacementOverAWideOwnerCentresItAThirdDown) {
   EXPECT_EQ(p.dialog.top, p.owner.top + (Height(p.owner) - Height(p.dialog)) / 3);
 }
 
-// --- Through the entry point, as a host runs it -----------------------------------
-
-TEST_F(UiTest, StartWithoutScriptingShowsTheDialog) {
-  // No descriptor parameters, no advance-state callback: Start asks the user,
-  // then runs no pass and empties the rectangles.
-  PlatformData platform = {owner};
-  FilterRecord record = {};
-  record.platformData = &platform;
-  record.imageRows = 4;
-  record.imageColumns = 4;
-  record.planes = 3;
-  record.filterRect = {0, 0, 4, 4};
-  record.inRect = {0, 0, 4, 4};
-  std::intptr_t data = 0;
-  std::int16_t result = 0;
-  entryPoint(kSelectorParameters, &record, &data, &result);
-  ASSERT_EQ(result, 0);
-  ASSERT_NE(record.parameters, nullptr);
-
-  auto start = [&](std::function<void(HWND)> act) {
-    WithDriver(std::move(act), [&] {
-      entryPoint(kSelectorStart, &record, &data, &result);
-      return 0;
-    });
-  };
-
-  HWND dialogOwner = nullptr;
-  Marks marks = {};
-  start([&](HWND dialog) {
-    dialogOwner = GetWindow(dialog, GW_OWNER);
-    marks = ReadMarks(dialog);
-    Click(dialog, 4);
-    Click(dialog, IDOK);
-  });
-  EXPECT_EQ(dialogOwner, owner);
-  EXPECT_TRUE(marks.analyze);  // a new block starts in Analyze
-  EXPECT_EQ(result, 0);
-  const auto* parameters = static_cast<const FilterParameters*>(*record.parameters);
-  EXPECT_EQ(parameters->mode, kModeApply);
-  EXPECT_EQ(parameters->showDialog, 0);
-  EXPECT_EQ(record.inRect.bottom, 0);
-
-  // Cancel in the next run: -128 and the mode of the opening.
-  start([&](HWND dialog) {
-    Click(dialog, 3);
-    Click(dialog, IDCANCEL);
-  });
-  EXPECT_EQ(result, kResultUserCancelled);
-  EXPECT_EQ(parameters->mode, kModeApply);
-}
-
 // --- The about box ----------------------------------------------------------------
+// These run before any other test calls the entry point.
 
 struct AboutSeen {
   std::string text;
@@ -537,6 +487,57 @@ TEST_F(UiTest, AboutWithoutAHostWindowIsUnowned) {
   EXPECT_EQ(seen.owner, nullptr);
   EXPECT_FALSE(seen.text.empty());
   EXPECT_EQ(result, -5);
+}
+
+// --- Through the entry point, as a host runs it -----------------------------------
+
+TEST_F(UiTest, StartWithoutScriptingShowsTheDialog) {
+  // No descriptor parameters, no advance-state callback: Start asks the user,
+  // then runs no pass and empties the rectangles.
+  PlatformData platform = {owner};
+  FilterRecord record = {};
+  record.platformData = &platform;
+  record.imageRows = 4;
+  record.imageColumns = 4;
+  record.planes = 3;
+  record.filterRect = {0, 0, 4, 4};
+  record.inRect = {0, 0, 4, 4};
+  std::intptr_t data = 0;
+  std::int16_t result = 0;
+  entryPoint(kSelectorParameters, &record, &data, &result);
+  ASSERT_EQ(result, 0);
+  ASSERT_NE(record.parameters, nullptr);
+
+  auto start = [&](std::function<void(HWND)> act) {
+    WithDriver(std::move(act), [&] {
+      entryPoint(kSelectorStart, &record, &data, &result);
+      return 0;
+    });
+  };
+
+  HWND dialogOwner = nullptr;
+  Marks marks = {};
+  start([&](HWND dialog) {
+    dialogOwner = GetWindow(dialog, GW_OWNER);
+    marks = ReadMarks(dialog);
+    Click(dialog, 4);
+    Click(dialog, IDOK);
+  });
+  EXPECT_EQ(dialogOwner, owner);
+  EXPECT_TRUE(marks.analyze);  // a new block starts in Analyze
+  EXPECT_EQ(result, 0);
+  const auto* parameters = static_cast<const FilterParameters*>(*record.parameters);
+  EXPECT_EQ(parameters->mode, kModeApply);
+  EXPECT_EQ(parameters->showDialog, 0);
+  EXPECT_EQ(record.inRect.bottom, 0);
+
+  // Cancel in the next run: -128 and the mode of the opening.
+  start([&](HWND dialog) {
+    Click(dialog, 3);
+    Click(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(result, kResultUserCancelled);
+  EXPECT_EQ(parameters->mode, kModeApply);
 }
 
 }  // namespace
