@@ -32,12 +32,16 @@ int main() {
   }
   const double read = BestMilliseconds([&] { sink = PlainRead(image); });
   const double count = BestMilliseconds([&] { sink = CountImage(image); });
+  const double simpleCount = BestMilliseconds([&] { sink = SimpleCountImage(image); });
   const double copy = BestMilliseconds([&] { PlainCopy(image); sink = image.output[1]; });
   const double apply = BestMilliseconds([&] { ApplyImage(image); sink = image.output[1]; });
+  const double simpleApply = BestMilliseconds([&] { SimpleApplyImage(image); sink = image.output[1]; });
   std::printf("plain read %.1f ms, count %.1f ms, memcpy %.1f ms, apply %.1f ms\n", read, count,
               copy, apply);
-  std::printf("win32 count / plain read: %.2f\n", count / read);
-  std::printf("win32 apply / memcpy:     %.2f\n", apply / copy);
+  std::printf("win32 count / plain read: %.2f  (simple loop %.2f)\n", count / read,
+              simpleCount / read);
+  std::printf("win32 apply / memcpy:     %.2f  (simple loop %.2f)\n", apply / copy,
+              simpleApply / copy);
   FreeBenchImage(image);
   return 0;
 }

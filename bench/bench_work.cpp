@@ -64,3 +64,21 @@ void ApplyImage(BenchImage& image) {
   MapLevels(image.input, kBenchRowBytes, image.output, kBenchRowBytes, kBenchRows, kBenchColumns,
             image.tables[0], image.tables[1], image.tables[2]);
 }
+
+std::uint32_t SimpleCountImage(const BenchImage& image) {
+  ChannelHistogram red{}, green{}, blue{};
+  for (std::size_t k = 0; k < kBenchBytes; k += 3) {
+    ++red[image.input[k]];
+    ++green[image.input[k + 1]];
+    ++blue[image.input[k + 2]];
+  }
+  return red[0] + green[128] + blue[255];
+}
+
+void SimpleApplyImage(BenchImage& image) {
+  for (std::size_t k = 0; k < kBenchBytes; k += 3) {
+    image.output[k] = static_cast<std::uint8_t>(image.tables[0][image.input[k]]);
+    image.output[k + 1] = static_cast<std::uint8_t>(image.tables[1][image.input[k + 1]]);
+    image.output[k + 2] = static_cast<std::uint8_t>(image.tables[2][image.input[k + 2]]);
+  }
+}

@@ -29,3 +29,7 @@ void PlainCopy(BenchImage& image);
 // The passes' kernels over the whole image; the count answers a checksum.
 std::uint32_t CountImage(const BenchImage& image);
 void ApplyImage(BenchImage& image);
+// The simplest loops for the same two jobs, printed for reference so the
+// kernels' gain on this machine and this scene can be read off.
+std::uint32_t SimpleCountImage(const BenchImage& image);
+void SimpleApplyImage(BenchImage& image);
