@@ -368,8 +368,9 @@ TEST_F(StatsPassTest, ApplyNeverWorksFromABadFile) {
 
 struct LayoutCase {
   const char* name;
-  std::function<void(FakeHost&)> before;  // changes the record before the pass
+  std::function<void(FakeHost&)> before;     // changes the record before the pass
   std::function<void(FilterRecord&)> after;  // changes what a request delivered
+  bool outputOnly = false;                   // Analyze asks for no output: not its fault
 };
 
 std::vector<LayoutCase> BadLayouts() {
@@ -383,8 +384,10 @@ std::vector<LayoutCase> BadLayouts() {
       {"mask flag, no mask", [](FakeHost& h) { h.record.haveMask = 1; }, {}},
       {"mask rows overlap", [](FakeHost& h) { h.SetMask(std::vector<std::uint8_t>(12, 255)); },
        [](FilterRecord& r) { r.maskRowBytes = 3; }},
-      {"no output buffer", {}, [](FilterRecord& r) { if (r.outRect.bottom) r.outData = nullptr; }},
-      {"output rows overlap", {}, [](FilterRecord& r) { if (r.outRect.bottom) r.outRowBytes = 11; }},
+      {"no output buffer", {}, [](FilterRecord& r) { if (r.outRect.bottom) r.outData = nullptr; },
+       true},
+      {"output rows overlap", {}, [](FilterRecord& r) { if (r.outRect.bottom) r.outRowBytes = 11; },
+       true},
       {"no callback", [](FakeHost& h) { h.record.advanceState = nullptr; }, {}},
   };
 }
@@ -399,7 +402,7 @@ TEST_F(StatsPassTest, BadHostLayoutsReadAndWriteNothing) {
       if (c.before) c.before(host);
       host.tamper = c.after;
       const std::vector<std::uint8_t> before = host.image;
-      const bool outputOnly = std::string(c.name).find("output") != std::string::npos;
+      const bool outputOnly = c.outputOnly;
       if (analyze) {
         AnalyzeImage(&host.data);
       } else {
