@@ -15,8 +15,13 @@ target_compile_options(orvane_core PRIVATE ${ORVANE_WARNINGS})
 find_package(GTest REQUIRED)
 include(GoogleTest)
 file(GLOB ORVANE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp)
+# Test support shared by the unit tests and the fuzzers (tests/support).
+file(GLOB ORVANE_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+add_library(orvane_test_support STATIC ${ORVANE_TEST_SUPPORT_SOURCES})
+target_link_libraries(orvane_test_support PUBLIC orvane_core)
 add_executable(orvane_unit_tests ${ORVANE_UNIT_TESTS})
-target_link_libraries(orvane_unit_tests PRIVATE orvane_core GTest::gtest GTest::gtest_main)
+target_link_libraries(orvane_unit_tests PRIVATE orvane_test_support orvane_core GTest::gtest
+                                                GTest::gtest_main)
 gtest_discover_tests(orvane_unit_tests DISCOVERY_TIMEOUT 60)
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/native.cmake)
