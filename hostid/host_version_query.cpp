@@ -2,9 +2,9 @@
 // information, translation, and the "InternalName" and "FileVersion" texts,
 // through the string lookup or, failing that, a raw search of the block.
 //
-// The block has size + 1 bytes, zero-filled, of which the version API writes
-// at most size; so block[size] is always zero and every text that starts
-// inside the block ends inside it.
+// The block has size + 1 bytes (257 at least), zero-filled, of which the
+// version API writes at most size; so block[size] is always zero and every
+// text that starts inside the block ends inside it.
 #include "hostid/host_version_query.h"
 
 #include <cstdint>
@@ -23,8 +23,13 @@ constexpr std::int32_t kFileVersionOffset = 12;
 constexpr std::int32_t kStringSplitThreshold = 10;
 constexpr std::int32_t kRawSplitThreshold = 9;
 
+// A limit of 255 or less would make the search stop at the block's first
+// zero byte; the raw search always runs through the whole block, so a small
+// block is allocated with room for that limit.
+constexpr std::int32_t kSearchLimit = 256;
+
 struct VersionBlock {
-  std::uint8_t* bytes;  // size + 1 bytes, the last one zero
+  std::uint8_t* bytes;  // size + 1 bytes at least, zero from size on
   std::int32_t size;
 };
 
@@ -104,7 +109,8 @@ bool LookUpString(const VersionApi* api, const VersionBlock& block, const char* 
 // offset bytes on, or two bytes further when that first byte is still zero
 // padding. Copies the value into text; false when the key is not there.
 bool SearchBlock(const VersionBlock& block, const char* key, std::int32_t offset, char* text) {
-  std::int16_t found = FindText(block.bytes, key, true, block.size);
+  std::int32_t limit = block.size > kSearchLimit ? block.size : kSearchLimit;
+  std::int16_t found = FindText(block.bytes, key, true, limit);
   if (found < 0) return false;
   std::int32_t start = found + offset;
   if (start <= block.size && block.bytes[start] == 0) start += 2;
@@ -174,7 +180,8 @@ std::int16_t QueryHostVersion(HostVersionInfo* info, const VersionApi* api) {
   std::uint32_t reported = api->getFileVersionInfoSize(modulePath, &handle);
   if (reported == 0 || reported > kMaxVersionBlockSize) return 0;
 
-  VersionBlock block{static_cast<std::uint8_t*>(PlatformNewFixedBlock(reported + 1)),
+  std::uint32_t allocated = reported + 1 > kSearchLimit + 1 ? reported + 1 : kSearchLimit + 1;
+  VersionBlock block{static_cast<std::uint8_t*>(PlatformNewFixedBlock(allocated)),
                      static_cast<std::int32_t>(reported)};
   if (block.bytes == nullptr) return kResultOutOfMemory;
   if (api->getFileVersionInfo(modulePath, handle, reported, block.bytes)) {

@@ -139,8 +139,9 @@ std::uint32_t FakeModuleFileName(char* buffer, std::uint32_t limit) {
   return static_cast<std::uint32_t>(n);
 }
 
-std::uint32_t FakeInfoSize(const char*, std::uint32_t* handle) {
+std::uint32_t FakeInfoSize(const char* path, std::uint32_t* handle) {
   ++current->sizeCalls;
+  current->askedPath = path;
   if (handle != nullptr) *handle = 0;
   if (current->reportedSize) return *current->reportedSize;
   return static_cast<std::uint32_t>(current->loaded.size());

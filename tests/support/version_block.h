@@ -71,6 +71,7 @@ struct FakeVersionSystem {
   int readCalls = 0;
   int queryCalls = 0;
   std::vector<std::string> queries;
+  std::string askedPath;  // the path the size was asked for
 };
 
 // The version API over system; it stays in force until the next call.
