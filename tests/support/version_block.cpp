@@ -237,7 +237,6 @@ std::vector<std::uint8_t> BuildVersionResource(const ResourceSpec& spec) {
 
 std::vector<std::uint8_t> LoadedVersionBlock(const std::vector<std::uint8_t>& resource) {
   Bytes loaded = resource;
-  if (!IsWideBlock(resource.data(), static_cast<std::uint32_t>(resource.size()))) return loaded;
   const char tag[] = "FE2X";
   loaded.insert(loaded.end(), tag, tag + 4);
   loaded.resize(resource.size() * 2 + 4, 0);

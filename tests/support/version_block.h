@@ -3,8 +3,8 @@
 // BuildVersionResource writes a VS_VERSIONINFO block as a resource compiler
 // does: the 32-bit layout with UTF-16 keys and strings, or the old 16-bit
 // layout with 8-bit texts. LoadedVersionBlock turns it into what
-// GetFileVersionInfoA hands out (as measured under Wine: a 32-bit block is
-// followed by "FE2X" and room for 8-bit copies of its strings, twice its
+// GetFileVersionInfoA hands out (as measured under Wine: the block in either
+// layout, then "FE2X" and room for 8-bit copies of its strings, twice its
 // length plus 4 bytes in all). QueryVersionBlock answers as VerQueryValueA
 // does over such a block, and reads nothing outside the block it is given,
 // whatever the block holds.
