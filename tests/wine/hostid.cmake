@@ -5,11 +5,11 @@
 set(ORVANE_HOSTID_DIR ${CMAKE_CURRENT_BINARY_DIR}/hostid)
 file(MAKE_DIRECTORY ${ORVANE_HOSTID_DIR})
 
-# A test host from SOURCE with a version resource (RC, or a VERSIONINFO from
+# A test host from SOURCES with a version resource (RC, or a VERSIONINFO from
 # NAME, VERSION, TABLE, LANGUAGE, CODE_PAGE, FILE_OS), run with ARGS.
 function(orvane_hostid_host name)
-  cmake_parse_arguments(ARG "NO_RESOURCE" "SOURCE;RC;NAME;VERSION;TABLE;LANGUAGE;CODE_PAGE;FILE_OS"
-                        "ARGS;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_RESOURCE" "RC;NAME;VERSION;TABLE;LANGUAGE;CODE_PAGE;FILE_OS"
+                        "SOURCES;ARGS;LIBS;DEPENDS" ${ARGN})
   set(resource "")
   if(ARG_RC)
     set(resource ${ARG_RC})
@@ -28,7 +28,7 @@ function(orvane_hostid_host name)
     set(resource ${ORVANE_HOSTID_DIR}/${name}.rc)
     configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/hostid_host.rc.in ${resource} @ONLY)
   endif()
-  add_executable(${name} ${ARG_SOURCE} ${resource})
+  add_executable(${name} ${ARG_SOURCES} ${resource})
   target_link_options(${name} PRIVATE ${ORVANE_STATIC_LINK})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -42,24 +42,24 @@ function(orvane_hostid_host name)
 endfunction()
 
 set(probe ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/hostid_probe.cpp)
-orvane_hostid_host(hostid_premiere51 SOURCE ${probe} LIBS orvane_core_win32
+orvane_hostid_host(hostid_premiere51 SOURCES ${probe} LIBS orvane_core_win32
   NAME "Adobe Premiere" VERSION "5.1" ARGS PrMr=0x0510000C 8BIM=0)
-orvane_hostid_host(hostid_premiere552 SOURCE ${probe} LIBS orvane_core_win32
+orvane_hostid_host(hostid_premiere552 SOURCES ${probe} LIBS orvane_core_win32
   NAME "Adobe Premiere" VERSION "5.52" ARGS PrMr=0x0552000C)
-orvane_hostid_host(hostid_lowercase SOURCE ${probe} LIBS orvane_core_win32
+orvane_hostid_host(hostid_lowercase SOURCES ${probe} LIBS orvane_core_win32
   NAME "adobe premiere" VERSION "5.1" ARGS PrMr=0x0510000C 8BIM=0)
-orvane_hostid_host(hostid_premiere_pro SOURCE ${probe} LIBS orvane_core_win32
+orvane_hostid_host(hostid_premiere_pro SOURCES ${probe} LIBS orvane_core_win32
   NAME "Adobe Premiere Pro" VERSION "5.1" ARGS PrMr=0)
-orvane_hostid_host(hostid_pm6 SOURCE ${probe} LIBS orvane_core_win32
+orvane_hostid_host(hostid_pm6 SOURCES ${probe} LIBS orvane_core_win32
   NAME "PM6" VERSION "6.0" ARGS ALD5=0x0600000C ALD6=0x0600000C AD65=0)
 # The string table under language 0x1009: found only through the prefix
 # \StringFileInfo\100904e4\, with no "0" added.
-orvane_hostid_host(hostid_translation1009 SOURCE ${probe} LIBS orvane_core_win32
+orvane_hostid_host(hostid_translation1009 SOURCES ${probe} LIBS orvane_core_win32
   NAME "Adobe Premiere" VERSION "5.1" TABLE 100904E4 LANGUAGE 0x1009 CODE_PAGE 0x4E4
   ARGS PrMr=0x0510000C)
-orvane_hostid_host(hostid_nt_only SOURCE ${probe} LIBS orvane_core_win32
+orvane_hostid_host(hostid_nt_only SOURCES ${probe} LIBS orvane_core_win32
   NAME "Photoshp" VERSION "5.5" FILE_OS 0x40000 ARGS 8BIM=0x0550000A PrMr=0)
-orvane_hostid_host(hostid_no_resource SOURCE ${probe} LIBS orvane_core_win32 NO_RESOURCE
+orvane_hostid_host(hostid_no_resource SOURCES ${probe} LIBS orvane_core_win32 NO_RESOURCE
   ARGS PrMr=0 8BIM=0 ALD5=0)
 
 # The raw-search host: a 16-bit layout block with no translation, written by
@@ -75,17 +75,27 @@ add_custom_command(OUTPUT ${raw_block}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/hostid_make_block.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/version_block.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/version_block.h
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/hostid_specs.h
   VERBATIM)
+add_custom_target(hostid_raw_block DEPENDS ${raw_block})
 file(WRITE ${ORVANE_HOSTID_DIR}/hostid_raw_search.rc "1 16 \"${raw_block}\"\n")
 set_source_files_properties(${ORVANE_HOSTID_DIR}/hostid_raw_search.rc PROPERTIES
   OBJECT_DEPENDS ${raw_block})
 # "5.10" through the raw search splits at 9: 5, 1, 0.
-orvane_hostid_host(hostid_raw_search SOURCE ${probe} LIBS orvane_core_win32
-  RC ${ORVANE_HOSTID_DIR}/hostid_raw_search.rc ARGS PrMr=0x0510000C 8BIM=0)
+orvane_hostid_host(hostid_raw_search SOURCES ${probe} LIBS orvane_core_win32
+  RC ${ORVANE_HOSTID_DIR}/hostid_raw_search.rc DEPENDS hostid_raw_block ARGS PrMr=0x0510000C 8BIM=0)
+
+# The tests' block builder and reader against the real version API.
+set(layout_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/hostid_layout_test.cpp
+                ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/version_block.cpp)
+orvane_hostid_host(hostid_layout_resource_compiler SOURCES ${layout_test} LIBS gtest version
+  NAME "Adobe Premiere" VERSION "5.1" ARGS resource-compiler)
+orvane_hostid_host(hostid_layout_raw_search SOURCES ${layout_test} LIBS gtest version
+  RC ${ORVANE_HOSTID_DIR}/hostid_raw_search.rc DEPENDS hostid_raw_block ARGS raw-search)
 
 # The real module in a host named "Adobe Premiere", and in another host.
 set(module_host ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/hostid_module_host.cpp)
-orvane_hostid_host(hostid_module_in_premiere SOURCE ${module_host} DEPENDS orvane_module
+orvane_hostid_host(hostid_module_in_premiere SOURCES ${module_host} DEPENDS orvane_module
   NAME "Adobe Premiere" VERSION "5.1" ARGS 1)
-orvane_hostid_host(hostid_module_in_photoshp SOURCE ${module_host} DEPENDS orvane_module
+orvane_hostid_host(hostid_module_in_photoshp SOURCES ${module_host} DEPENDS orvane_module
   NAME "Photoshp" VERSION "5.5" ARGS 0)
