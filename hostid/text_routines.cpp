@@ -126,12 +126,13 @@ std::int16_t FindText(const std::uint8_t* text, const char* pattern, bool foldCa
   std::int32_t runStart = -1;
   std::int32_t runLength = 0;
   for (std::int32_t pos = 0;; ++pos) {
-    // Past a complete run the expected byte is the pattern's terminating zero.
+    // Past a complete run the expected byte is the pattern's terminating
+    // zero; the scan has ended before a zero could follow such a run.
     std::uint8_t expected = wanted[runLength];
     std::uint8_t c = text[pos];
     bool equal = c == expected ||
                  (foldCase && ToLowerAscii(c) == ToLowerAscii(expected));
-    if (equal && runLength <= patternLength) {
+    if (equal && runLength < patternLength) {
       if (runLength == 0) runStart = pos;
       ++runLength;
     } else {

@@ -2,8 +2,8 @@
 // statically, who this executable is, through the real version API of the
 // system, and checks the answers it is given on the command line:
 //   hostid_probe CODE=ANSWER...      e.g. PrMr=0x0510000C 8BIM=0
-// Each question is asked twice, the second time after all the others, and the
-// version API is counted on the way: the executable's resource must be looked
+// Each question is asked again after all the others, and the version API is
+// counted on the way: the executable's resource must be looked
 // at exactly once, and not at all for signatures outside the table.
 #include <cstdio>
 #include <cstdlib>
@@ -68,11 +68,11 @@ int main(int argc, char** argv) {
     q.code = MakeFourCharCode(arg[0], arg[1], arg[2], arg[3]);
     q.answer = static_cast<std::uint32_t>(std::strtoul(arg + 5, nullptr, 0));
   }
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < count; ++i) {
-      // The second round asks the module's own way, without the counter.
-      std::uint32_t got = round == 0 ? IdentifyHostWith(questions[i].code, &api)
-                                     : IdentifyHost(questions[i].code);
+      // The last round asks the module's own way, without the counter.
+      std::uint32_t got = round < 2 ? IdentifyHostWith(questions[i].code, &api)
+                                    : IdentifyHost(questions[i].code);
       Check(got == questions[i].answer, questions[i].name, got, questions[i].answer);
       Check(IsKnownHostKind(got) == (questions[i].answer != 0), "known host kind",
             IsKnownHostKind(got), questions[i].answer != 0);
