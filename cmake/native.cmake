@@ -1,5 +1,6 @@
 # The native build: portable logic, unit tests, benchmarks, fuzzers.
 option(ORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(ORVANE_FUZZ "Build the libFuzzer harnesses instead of the unit tests (clang)" OFF)
 
 if(ORVANE_SANITIZE)
   set(ORVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
@@ -7,22 +8,26 @@ if(ORVANE_SANITIZE)
   add_compile_options(${ORVANE_SANITIZER_FLAGS})
   add_link_options(${ORVANE_SANITIZER_FLAGS})
 endif()
+if(ORVANE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 add_library(orvane_core STATIC ${ORVANE_PORTABLE_SOURCES} ${ORVANE_POSIX_SOURCES})
 target_include_directories(orvane_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(orvane_core PRIVATE ${ORVANE_WARNINGS})
 
-find_package(GTest REQUIRED)
-include(GoogleTest)
-file(GLOB ORVANE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp)
-# Test support shared by the unit tests and the fuzzers (tests/support).
-file(GLOB ORVANE_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
-add_library(orvane_test_support STATIC ${ORVANE_TEST_SUPPORT_SOURCES})
-target_link_libraries(orvane_test_support PUBLIC orvane_core)
-add_executable(orvane_unit_tests ${ORVANE_UNIT_TESTS})
-target_link_libraries(orvane_unit_tests PRIVATE orvane_test_support orvane_core GTest::gtest
-                                                GTest::gtest_main)
-gtest_discover_tests(orvane_unit_tests DISCOVERY_TIMEOUT 60)
+if(NOT ORVANE_FUZZ)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  file(GLOB ORVANE_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp)
+  file(GLOB ORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+  add_executable(orvane_unit_tests ${ORVANE_UNIT_TESTS} ${ORVANE_TEST_SUPPORT})
+  target_include_directories(orvane_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(orvane_unit_tests PRIVATE orvane_core GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(orvane_unit_tests DISCOVERY_TIMEOUT 60)
+endif()
+file(GLOB ORVANE_FUZZ_SUPPORT_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/native.cmake)
   include(${CMAKE_CURRENT_SOURCE_DIR}/bench/native.cmake)

@@ -6,8 +6,10 @@
 // (platform_test_hooks.h).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -55,9 +57,36 @@ const char* PlatformStatisticsPath() {
   return statisticsPath;
 }
 
+namespace {
+
+void FlushToDisk(const char* path, int flags) {
+  int fd = open(path, flags);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// The folder that holds path, for flushing the rename itself.
+void FolderOf(const char* path, char* folder, std::size_t size) {
+  std::snprintf(folder, size, "%s", path);
+  char* slash = std::strrchr(folder, '/');
+  if (slash == nullptr) {
+    std::snprintf(folder, size, ".");
+  } else if (slash == folder) {
+    folder[1] = '\0';
+  } else {
+    *slash = '\0';
+  }
+}
+
+}  // namespace
+
 bool PlatformReplaceFile(const char* fromPath, const char* toPath) {
+  FlushToDisk(fromPath, O_RDONLY);
   if (std::rename(fromPath, toPath) != 0) return false;
-  sync();
+  char folder[4096];
+  FolderOf(toPath, folder, sizeof folder);
+  FlushToDisk(folder, O_RDONLY | O_DIRECTORY);
   return true;
 }
 

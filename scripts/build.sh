@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds both trees: build/native (portable logic and unit tests, under the
-# sanitizers) and build/win32 (the module and host in dist/, the Wine tests).
-#   scripts/build.sh [native|win32]...   (default: both)
+# Builds the trees: build/native (portable logic and unit tests, under the
+# sanitizers), build/win32 (the module and host in dist/, the Wine tests) and
+# build/fuzz (the libFuzzer harnesses, with clang).
+#   scripts/build.sh [native|win32|fuzz]...   (default: all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(native win32)
+[ ${#targets[@]} -eq 0 ] && targets=(native win32 fuzz)
 
 for t in "${targets[@]}"; do
   case $t in
@@ -19,8 +20,12 @@ for t in "${targets[@]}"; do
       cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
       cmake --build build/win32 -j "$jobs"
       ;;
+    fuzz)
+      CC=clang CXX=clang++ cmake -S . -B build/fuzz -DORVANE_FUZZ=ON -DORVANE_SANITIZE=ON >/dev/null
+      cmake --build build/fuzz -j "$jobs"
+      ;;
     *)
-      echo "build: unknown tree '$t' (native or win32)" >&2
+      echo "build: unknown tree '$t' (native, win32 or fuzz)" >&2
       exit 2
       ;;
   esac

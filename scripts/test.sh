@@ -3,7 +3,9 @@
 #   1. native unit tests of the portable logic, under AddressSanitizer and
 #      UndefinedBehaviorSanitizer;
 #   2. the real module under 32-bit Wine, each test program in a fresh prefix
-#      with its own X display.
+#      with its own X display;
+#   3. each fuzzing harness for a few seconds over its seed corpus
+#      (ORVANE_FUZZ_SECONDS, default 10; scripts/fuzz.sh runs them longer).
 # Ends with one line that sums up both tiers.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +42,7 @@ run_tier() {
 run_tier "native unit tests (sanitized)" build/native "$jobs"
 wine_jobs=$(( jobs > 8 ? 8 : jobs ))
 run_tier "module under Wine" build/win32 "$wine_jobs"
+run_tier "fuzzing (bounded)" build/fuzz "$jobs"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

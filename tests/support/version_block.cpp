@@ -169,28 +169,28 @@ const VersionApi fakeApi = {FakeModuleFileName, FakeInfoSize, FakeInfo, FakeQuer
 
 }  // namespace
 
-ResourceSpec HostSpec(const std::string& internalName, const std::string& fileVersion,
-                      std::uint16_t language, std::uint16_t codePage) {
+VersionResource HostResource(const std::string& internalName, const std::string& fileVersion,
+                             std::uint16_t language, std::uint16_t codePage) {
   static const char* digits = "0123456789ABCDEF";
   std::string key;
   for (int shift = 28; shift >= 0; shift -= 4) {
     key += digits[((static_cast<std::uint32_t>(language) << 16 | codePage) >> shift) & 0xF];
   }
-  ResourceSpec spec;
-  spec.stringTables.push_back({key, {{"InternalName", internalName}, {"FileVersion", fileVersion}}});
-  spec.translation = Bytes{static_cast<std::uint8_t>(language & 0xFF),
+  VersionResource resource;
+  resource.stringTables.push_back({key, {{"InternalName", internalName}, {"FileVersion", fileVersion}}});
+  resource.translation = Bytes{static_cast<std::uint8_t>(language & 0xFF),
                            static_cast<std::uint8_t>(language >> 8),
                            static_cast<std::uint8_t>(codePage & 0xFF),
                            static_cast<std::uint8_t>(codePage >> 8)};
-  return spec;
+  return resource;
 }
 
-std::vector<std::uint8_t> BuildVersionResource(const ResourceSpec& spec) {
-  const bool wide = spec.wide;
+std::vector<std::uint8_t> BuildVersionResource(const VersionResource& resource) {
+  const bool wide = resource.wide;
   Node root;
   root.key = "VS_VERSION_INFO";
-  if (spec.fixed) {
-    const FixedInfo& f = *spec.fixed;
+  if (resource.fixed) {
+    const FixedInfo& f = *resource.fixed;
     Append32(root.value, 0xFEEF04BD);  // signature
     Append32(root.value, 0x00010000);  // structure version
     Append32(root.value, f.fileVersionMS);
@@ -206,11 +206,11 @@ std::vector<std::uint8_t> BuildVersionResource(const ResourceSpec& spec) {
     Append32(root.value, 0);
     root.valueLength = static_cast<std::uint32_t>(root.value.size());
   }
-  if (!spec.stringTables.empty()) {
+  if (!resource.stringTables.empty()) {
     Node info;
     info.key = "StringFileInfo";
     info.text = true;
-    for (const StringTable& table : spec.stringTables) {
+    for (const StringTable& table : resource.stringTables) {
       Node tableNode;
       tableNode.key = table.key;
       tableNode.text = true;
@@ -219,10 +219,10 @@ std::vector<std::uint8_t> BuildVersionResource(const ResourceSpec& spec) {
     }
     root.children.push_back(info);
   }
-  if (spec.translation) {
+  if (resource.translation) {
     Node var;
     var.key = "Translation";
-    var.value = *spec.translation;
+    var.value = *resource.translation;
     var.valueLength = static_cast<std::uint32_t>(var.value.size());
     Node info;
     info.key = "VarFileInfo";

@@ -41,7 +41,7 @@ struct StringTable {
   std::vector<String> strings;
 };
 
-struct ResourceSpec {
+struct VersionResource {
   bool wide = true;  // the 32-bit layout; false: the 16-bit one
   std::optional<FixedInfo> fixed = FixedInfo{};
   std::vector<StringTable> stringTables;
@@ -50,10 +50,10 @@ struct ResourceSpec {
 
 // The usual host: one string table under the key of language and code page,
 // with these two texts, and a translation that names that table.
-ResourceSpec HostSpec(const std::string& internalName, const std::string& fileVersion,
-                      std::uint16_t language = 0x0409, std::uint16_t codePage = 0x04E4);
+VersionResource HostResource(const std::string& internalName, const std::string& fileVersion,
+                             std::uint16_t language = 0x0409, std::uint16_t codePage = 0x04E4);
 
-std::vector<std::uint8_t> BuildVersionResource(const ResourceSpec& spec);
+std::vector<std::uint8_t> BuildVersionResource(const VersionResource& resource);
 std::vector<std::uint8_t> LoadedVersionBlock(const std::vector<std::uint8_t>& resource);
 bool QueryVersionBlock(void* block, std::uint32_t blockSize, const char* subBlock, void** value,
                        std::uint32_t* length);

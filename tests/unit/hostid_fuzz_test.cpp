@@ -19,12 +19,12 @@ namespace vb = versionblock;
 std::vector<std::uint8_t> Seed(std::mt19937& random, bool wide) {
   static const char* names[] = {"Adobe Premiere", "PM6", "Photoshp", "", "Adobe Premiere Pro"};
   static const char* versions[] = {"5.1", "5.52", "6.0.1", "", "4", "-3", "99999999999.9"};
-  vb::ResourceSpec spec = vb::HostSpec(names[random() % 5], versions[random() % 7]);
-  spec.wide = wide;
-  if (random() % 3 == 0) spec.translation.reset();
-  if (random() % 4 == 0) spec.fixed.reset();
-  if (random() % 3 == 0) spec.stringTables[0].strings[0].terminated = false;
-  return vb::LoadedVersionBlock(vb::BuildVersionResource(spec));
+  vb::VersionResource resource = vb::HostResource(names[random() % 5], versions[random() % 7]);
+  resource.wide = wide;
+  if (random() % 3 == 0) resource.translation.reset();
+  if (random() % 4 == 0) resource.fixed.reset();
+  if (random() % 3 == 0) resource.stringTables[0].strings[0].terminated = false;
+  return vb::LoadedVersionBlock(vb::BuildVersionResource(resource));
 }
 
 void Mutate(std::mt19937& random, std::vector<std::uint8_t>& block) {

@@ -25,7 +25,7 @@ class HostIdentifyTest : public ::testing::Test {
     PlatformFailFixedBlocks(0);
   }
   // Installs a host whose executable carries this resource.
-  void Host(const vb::ResourceSpec& spec) { Host(vb::BuildVersionResource(spec)); }
+  void Host(const vb::VersionResource& resource) { Host(vb::BuildVersionResource(resource)); }
   void Host(const std::vector<std::uint8_t>& resource) {
     system_.loaded = vb::LoadedVersionBlock(resource);
     PlatformSetVersionApi(vb::FakeVersionApi(&system_));
@@ -38,9 +38,9 @@ class HostIdentifyTest : public ::testing::Test {
   vb::FakeVersionSystem system_;
 };
 
-vb::ResourceSpec WithOs(vb::ResourceSpec spec, std::uint32_t fileOS) {
-  spec.fixed->fileOS = fileOS;
-  return spec;
+vb::VersionResource WithOs(vb::VersionResource resource, std::uint32_t fileOS) {
+  resource.fixed->fileOS = fileOS;
+  return resource;
 }
 
 }  // namespace
@@ -48,33 +48,33 @@ vb::ResourceSpec WithOs(vb::ResourceSpec spec, std::uint32_t fileOS) {
 TEST_F(HostIdentifyTest, AnswersForHostsAsTheyAreBuilt) {
   struct Case {
     const char* what;
-    vb::ResourceSpec spec;
+    vb::VersionResource resource;
     FourCharCode asked;
     std::uint32_t answer;
   } cases[] = {
-      {"5.1", vb::HostSpec("Adobe Premiere", "5.1"), Code("PrMr"), 0x0510000C},
-      {"5.1, other host", vb::HostSpec("Adobe Premiere", "5.1"), Code("8BIM"), 0},
-      {"5.52", vb::HostSpec("Adobe Premiere", "5.52"), Code("PrMr"), 0x0552000C},
-      {"lower case", vb::HostSpec("adobe premiere", "5.1"), Code("PrMr"), 0x0510000C},
-      {"longer name", vb::HostSpec("Adobe Premiere Pro", "5.1"), Code("PrMr"), 0},
-      {"PM6 as ALD5", vb::HostSpec("PM6", "6.0"), Code("ALD5"), 0x0600000C},
-      {"PM6 as ALD6", vb::HostSpec("PM6", "6.0"), Code("ALD6"), 0x0600000C},
-      {"PM6 as AD65", vb::HostSpec("PM6", "6.0"), Code("AD65"), 0},
-      {"Illustrator as ART3", vb::HostSpec("Adobe Illustrator", "8"), Code("ART3"), 0x0800000C},
-      {"Illustrator as ARTY", vb::HostSpec("Adobe Illustrator", "8"), Code("ARTY"), 0x0800000C},
-      {"translation 1009", vb::HostSpec("Adobe Premiere", "5.1", 0x1009, 0x04E4), Code("PrMr"),
+      {"5.1", vb::HostResource("Adobe Premiere", "5.1"), Code("PrMr"), 0x0510000C},
+      {"5.1, other host", vb::HostResource("Adobe Premiere", "5.1"), Code("8BIM"), 0},
+      {"5.52", vb::HostResource("Adobe Premiere", "5.52"), Code("PrMr"), 0x0552000C},
+      {"lower case", vb::HostResource("adobe premiere", "5.1"), Code("PrMr"), 0x0510000C},
+      {"longer name", vb::HostResource("Adobe Premiere Pro", "5.1"), Code("PrMr"), 0},
+      {"PM6 as ALD5", vb::HostResource("PM6", "6.0"), Code("ALD5"), 0x0600000C},
+      {"PM6 as ALD6", vb::HostResource("PM6", "6.0"), Code("ALD6"), 0x0600000C},
+      {"PM6 as AD65", vb::HostResource("PM6", "6.0"), Code("AD65"), 0},
+      {"Illustrator as ART3", vb::HostResource("Adobe Illustrator", "8"), Code("ART3"), 0x0800000C},
+      {"Illustrator as ARTY", vb::HostResource("Adobe Illustrator", "8"), Code("ARTY"), 0x0800000C},
+      {"translation 1009", vb::HostResource("Adobe Premiere", "5.1", 0x1009, 0x04E4), Code("PrMr"),
        0x0510000C},
-      {"NT only", WithOs(vb::HostSpec("Photoshp", "5.5"), 0x00040000), Code("8BIM"), 0x0550000A},
-      {"Windows 16", WithOs(vb::HostSpec("Photoshp", "5.5"), 0x00000001), Code("8BIM"),
+      {"NT only", WithOs(vb::HostResource("Photoshp", "5.5"), 0x00040000), Code("8BIM"), 0x0550000A},
+      {"Windows 16", WithOs(vb::HostResource("Photoshp", "5.5"), 0x00000001), Code("8BIM"),
        0x0550000B},
       // Packed unsigned: a major of 128 or more, minor and fix spilling over.
-      {"major 200", vb::HostSpec("Adobe Premiere", "200.1"), Code("PrMr"), 0xC810000C},
-      {"minor 17", vb::HostSpec("Adobe Premiere", "1.170"), Code("PrMr"), 0x0110000C},
-      {"major 255", vb::HostSpec("Adobe Premiere", "255.099"), Code("PrMr"), 0xFF99000C},
+      {"major 200", vb::HostResource("Adobe Premiere", "200.1"), Code("PrMr"), 0xC810000C},
+      {"minor 17", vb::HostResource("Adobe Premiere", "1.170"), Code("PrMr"), 0x0110000C},
+      {"major 255", vb::HostResource("Adobe Premiere", "255.099"), Code("PrMr"), 0xFF99000C},
   };
   for (const Case& c : cases) {
     ResetHostIdentification();
-    Host(c.spec);
+    Host(c.resource);
     std::uint32_t answer = IdentifyHost(c.asked);
     EXPECT_EQ(answer, c.answer) << c.what;
     EXPECT_EQ(IsKnownHostKind(answer), c.answer != 0) << c.what;
@@ -82,42 +82,42 @@ TEST_F(HostIdentifyTest, AnswersForHostsAsTheyAreBuilt) {
 }
 
 TEST_F(HostIdentifyTest, TranslationPicksTheStringTable) {
-  Host(vb::HostSpec("PM5", "5.0", 0x1009, 0x04E4));
+  Host(vb::HostResource("PM5", "5.0", 0x1009, 0x04E4));
   HostVersionInfo info = Query();
   EXPECT_EQ(info.signature, Code("ALD5"));
   EXPECT_EQ(system_.queries[2], "\\StringFileInfo\\100904e4\\InternalName");
 
   // No translation: the table of language 0x0409, code page 0.
-  vb::ResourceSpec spec = vb::HostSpec("PM5", "5.0", 0x0409, 0);
-  spec.translation.reset();
-  Host(spec);
+  vb::VersionResource resource = vb::HostResource("PM5", "5.0", 0x0409, 0);
+  resource.translation.reset();
+  Host(resource);
   EXPECT_EQ(Query().signature, Code("ALD5"));
 
   // A translation shorter than four bytes is not used.
-  spec.translation = std::vector<std::uint8_t>{0x09, 0x10};
-  Host(spec);
+  resource.translation = std::vector<std::uint8_t>{0x09, 0x10};
+  Host(resource);
   EXPECT_EQ(Query().signature, Code("ALD5"));
   EXPECT_EQ(system_.queries.back(), "\\StringFileInfo\\04090000\\FileVersion");
 }
 
 TEST_F(HostIdentifyTest, RecordFieldsFromFixedInfo) {
-  vb::ResourceSpec spec = vb::HostSpec("Adobe Premiere", "5.1");
-  spec.fixed->fileFlags = 0x2;
-  Host(spec);
+  vb::VersionResource resource = vb::HostResource("Adobe Premiere", "5.1");
+  resource.fixed->fileFlags = 0x2;
+  Host(resource);
   HostVersionInfo info = Query();
   EXPECT_EQ(info.stage, 2);
   EXPECT_EQ(info.reserved, 0);
   EXPECT_EQ(info.hostKind, 12);
 
-  spec.fixed.reset();  // no fixed information: a known name, yet no answer
+  resource.fixed.reset();  // no fixed information: a known name, yet no answer
   ResetHostIdentification();
-  Host(spec);
+  Host(resource);
   EXPECT_EQ(Query().signature, Code("PrMr"));
   EXPECT_EQ(IdentifyHost(Code("PrMr")), 0u);
 }
 
 TEST_F(HostIdentifyTest, ReadsOnceAndOnlyForSignaturesOfTheTable) {
-  Host(vb::HostSpec("Adobe Premiere", "5.1"));
+  Host(vb::HostResource("Adobe Premiere", "5.1"));
   EXPECT_EQ(IdentifyHost(0), 0u);
   EXPECT_EQ(IdentifyHost(Code("XXXX")), 0u);
   EXPECT_EQ(system_.pathCalls, 0);
@@ -145,7 +145,7 @@ TEST_F(HostIdentifyTest, UnreadableHostsAnswerZeroAndAreAskedOnce) {
   for (const Case& c : cases) {
     ResetHostIdentification();
     system_ = vb::FakeVersionSystem{};
-    Host(vb::HostSpec("Adobe Premiere", "5.1"));
+    Host(vb::HostResource("Adobe Premiere", "5.1"));
     system_.reportedSize = c.reportedSize;
     system_.readFails = c.readFails;
     PlatformFailFixedBlocks(c.failingBlocks);
@@ -163,8 +163,8 @@ TEST_F(HostIdentifyTest, UnreadableHostsAnswerZeroAndAreAskedOnce) {
 }
 
 TEST_F(HostIdentifyTest, LargestReadableBlockAndCutPath) {
-  vb::ResourceSpec spec = vb::HostSpec("Adobe Premiere", "5.1");
-  Host(spec);
+  vb::VersionResource resource = vb::HostResource("Adobe Premiere", "5.1");
+  Host(resource);
   system_.loaded.resize(32767, 0);
   EXPECT_EQ(Query().signature, Code("PrMr"));
 
@@ -181,21 +181,21 @@ TEST_F(HostIdentifyTest, RawSearchWhenTheStringLookupFails) {
   // The 16-bit layout keeps 8-bit texts; with no translation the lookup asks
   // for the 04090000 table, which is not there, and the raw search finds the
   // texts. Its split threshold is 9.
-  vb::ResourceSpec spec = vb::HostSpec("Adobe Premiere", "5.10");
-  spec.wide = false;
-  spec.translation.reset();
-  Host(spec);
+  vb::VersionResource resource = vb::HostResource("Adobe Premiere", "5.10");
+  resource.wide = false;
+  resource.translation.reset();
+  Host(resource);
   EXPECT_EQ(IdentifyHost(Code("PrMr")), 0x0510000Cu);
 
-  spec.stringTables[0].strings[1].value = "4";  // a value of one character
-  HostVersionInfo info = (Host(spec), Query());
+  resource.stringTables[0].strings[1].value = "4";  // a value of one character
+  HostVersionInfo info = (Host(resource), Query());
   EXPECT_EQ(info.signature, Code("PrMr"));
   EXPECT_EQ(info.majorVersion, 4);
 
   // UTF-16 texts are beyond the raw search.
-  spec = vb::HostSpec("Adobe Premiere", "5.1");
-  spec.stringTables[0].key = "040704E4";
-  Host(spec);
+  resource = vb::HostResource("Adobe Premiere", "5.1");
+  resource.stringTables[0].key = "040704E4";
+  Host(resource);
   EXPECT_EQ(Query().signature, 0u);
 }
 

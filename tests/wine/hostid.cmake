@@ -75,7 +75,7 @@ add_custom_command(OUTPUT ${raw_block}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/hostid_make_block.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/version_block.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/version_block.h
-          ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/hostid_specs.h
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/hostid_hosts.h
   VERBATIM)
 add_custom_target(hostid_raw_block DEPENDS ${raw_block})
 file(WRITE ${ORVANE_HOSTID_DIR}/hostid_raw_search.rc "1 16 \"${raw_block}\"\n")

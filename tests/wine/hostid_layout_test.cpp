@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/hostid_specs.h"
+#include "tests/wine/hostid_hosts.h"
 
 namespace {
 
@@ -30,12 +30,12 @@ std::vector<std::uint8_t> OwnVersionBlock() {
 }  // namespace
 
 TEST(VersionBlockLayout, BuilderAndReaderMatchTheSystem) {
-  versionblock::ResourceSpec spec = layout == "raw-search"
-                                        ? RawSearchHostSpec()
-                                        : ResourceCompilerHostSpec("Adobe Premiere", "5.1");
+  versionblock::VersionResource resource = layout == "raw-search"
+                                        ? RawSearchHost()
+                                        : ResourceCompilerHost("Adobe Premiere", "5.1");
   std::vector<std::uint8_t> real = OwnVersionBlock();
   std::vector<std::uint8_t> built =
-      versionblock::LoadedVersionBlock(versionblock::BuildVersionResource(spec));
+      versionblock::LoadedVersionBlock(versionblock::BuildVersionResource(resource));
   ASSERT_EQ(real.size(), built.size());
   ASSERT_EQ(real, built);
 

@@ -1,7 +1,10 @@
-// A test host of our own that loads the real module, lets it make its
-// parameters (selector 1, no handle services, so the module uses handles of
-// its own) and checks the hostIsPremiere flag it recorded:
-//   hostid_module_host 1|0
+// A test host of our own that loads the real module and checks what it makes
+// of this executable's version resource:
+//   hostid_module_host 1|0      (1: this host is the 'PrMr' host)
+// First the module makes its parameters (selector 1, no handle services, so
+// it uses handles of its own) and the hostIsPremiere flag is read from them;
+// then a whole Analyze run, with the mode dialog answered OK from a second
+// thread, asks for pixels in any other host and for none in the 'PrMr' host.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,21 +13,42 @@
 
 #include "shell/host_interface.h"
 #include "shell/plugin_data.h"
+#include "tests/wine/test_host.h"
+
+namespace {
+
+int failures = 0;
+void Check(bool ok, const char* what) {
+  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
+  if (!ok) ++failures;
+}
+
+volatile LONG dialogsAnswered = 0;
+volatile LONG stopPressing = 0;
+
+DWORD WINAPI PressOk(void*) {
+  while (stopPressing == 0) {
+    HWND dialog = FindWindowA("#32770", nullptr);
+    HWND ok = dialog != nullptr ? GetDlgItem(dialog, IDOK) : nullptr;
+    if (ok != nullptr && IsWindowVisible(dialog)) {
+      SendMessageA(ok, BM_CLICK, 0, 0);
+      InterlockedIncrement(&dialogsAnswered);
+      while (stopPressing == 0 && IsWindow(dialog)) Sleep(20);
+    }
+    Sleep(20);
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  const int wanted = std::atoi(argv[1]);
-  const char* dist = std::getenv("ORVANE_DIST_WIN");
-  if (dist == nullptr) return 2;
-  std::string path = std::string(dist) + "\\Orvane.8bf";
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr) {
-    std::printf("FAIL cannot load %s\n", path.c_str());
-    return 1;
-  }
-  auto entry = reinterpret_cast<EntryPointProc>(GetProcAddress(module, "ENTRYPOINT"));
-  if (entry == nullptr) {
-    std::printf("FAIL no ENTRYPOINT\n");
+  const bool premiere = std::atoi(argv[1]) != 0;
+
+  test_host::Host host;
+  if (!host.Load()) {
+    std::printf("FAIL cannot load the module\n");
     return 1;
   }
 
@@ -33,23 +57,28 @@ int main(int argc, char** argv) {
   record.platformData = &platform;
   std::intptr_t data = 0;
   std::int16_t result = 1;
-  entry(kSelectorParameters, &record, &data, &result);
+  host.entry(kSelectorParameters, &record, &data, &result);
+  Check(result == kResultOk, "Parameters answers 0");
+  Check(record.parameters != nullptr && *record.parameters != nullptr, "parameters made");
+  if (failures != 0) return 1;
+  const auto* parameters = static_cast<const FilterParameters*>(*record.parameters);
+  Check(parameters->mode == kModeAnalyze && parameters->rowsPerPass == 1 &&
+            parameters->runWhole == 0 && parameters->entireImage == 0,
+        "defaults");
+  std::printf("hostIsPremiere = %d\n", parameters->hostIsPremiere);
+  Check((parameters->hostIsPremiere != 0) == premiere, "hostIsPremiere as wanted");
 
-  int failures = 0;
-  auto check = [&failures](bool ok, const char* what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
-    if (!ok) ++failures;
-  };
-  check(result == kResultOk, "Parameters answers 0");
-  check(record.parameters != nullptr && *record.parameters != nullptr, "parameters made");
-  if (failures == 0) {
-    const auto* parameters = static_cast<const FilterParameters*>(*record.parameters);
-    check(parameters->mode == kModeAnalyze && parameters->rowsPerPass == 1 &&
-              parameters->runWhole == 0 && parameters->entireImage == 0,
-          "defaults");
-    std::printf("hostIsPremiere = %d\n", parameters->hostIsPremiere);
-    check((parameters->hostIsPremiere != 0) == (wanted != 0), "hostIsPremiere as wanted");
-  }
+  host.Wire();
+  host.SetImage(test_host::MakeImage(8, 8, 1));
+  HANDLE presser = CreateThread(nullptr, 0, PressOk, nullptr, 0, nullptr);
+  std::int16_t started = host.Run(kModeAnalyze);
+  InterlockedExchange(&stopPressing, 1);
+  WaitForSingleObject(presser, 5000);
+  Check(started == kResultOk, "the run answers 0");
+  Check(dialogsAnswered == 1, "the mode dialog was shown once");
+  std::printf("pixel requests = %d\n", host.requests);
+  Check(premiere ? host.requests == 0 : host.requests > 0,
+        premiere ? "no pass in the 'PrMr' host" : "the pass ran in another host");
   std::printf("%d failure(s)\n", failures);
   return failures == 0 ? 0 : 1;
 }

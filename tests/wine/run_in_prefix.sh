@@ -36,6 +36,12 @@ export WINEPREFIX=$work/prefix
 cp -a "$template" "$WINEPREFIX"
 rm -f "$WINEPREFIX/.ready"
 
+# A test that needs the prefix arranged first (drive C moved elsewhere, say)
+# names a script that gets the prefix's path.
+if [ -n "${ORVANE_PREFIX_SETUP:-}" ]; then
+  "$ORVANE_PREFIX_SETUP" "$WINEPREFIX"
+fi
+
 display_fifo=$work/display
 mkfifo "$display_fifo"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_fifo" >/dev/null 2>&1 &

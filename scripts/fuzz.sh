@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# A longer fuzzing run of every harness (default 10 minutes each, in parallel):
+#   scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+bash scripts/build.sh fuzz
+cmake -S . -B build/fuzz -DORVANE_FUZZ_SECONDS="$seconds" >/dev/null
+ctest --test-dir build/fuzz --output-on-failure -j "$(nproc)"
+cmake -S . -B build/fuzz -DORVANE_FUZZ_SECONDS=10 >/dev/null

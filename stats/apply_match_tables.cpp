@@ -1,0 +1,35 @@
+// apply_match_tables.cpp - one request for input and output of the whole
+// filter rectangle, then every pixel through the tables.
+//
+// The walk covers the image size, but never more rows or columns than the
+// delivered rectangle holds; both buffers are addressed from their start.
+#include <algorithm>
+
+#include "stats/host_area.h"
+#include "stats/kernels.h"
+#include "stats/match_table.h"
+
+void ApplyMatchTables(PluginData* pluginData, const MatchTable& red, const MatchTable& green,
+                      const MatchTable& blue) {
+  FilterRecord* record = pluginData->filterRecord;
+  const AreaSize delivered = SizeOfRect(record->filterRect);
+  if (delivered.rows == 0) {
+    StoreResult(pluginData, kResultBadHostData);
+    return;
+  }
+  if (RequestWholeArea(pluginData, RequestOutput::kYes) != kResultOk) return;
+
+  const AreaSize walk{std::min<std::int32_t>(record->imageRows, delivered.rows),
+                      std::min<std::int32_t>(record->imageColumns, delivered.columns)};
+  const bool fits = PlaneSpan(record->inLoPlane, record->inHiPlane) == kPixelBytes &&
+                    PlaneSpan(record->outLoPlane, record->outHiPlane) == kPixelBytes &&
+                    MeasureBuffer(record->inData, record->inRowBytes, walk, kPixelBytes) &&
+                    MeasureBuffer(record->outData, record->outRowBytes, walk, kPixelBytes);
+  if (!fits) {
+    StoreResult(pluginData, kResultBadHostData);
+    return;
+  }
+  MapLevels(static_cast<const std::uint8_t*>(record->inData), record->inRowBytes,
+            static_cast<std::uint8_t*>(record->outData), record->outRowBytes, walk.rows,
+            walk.columns, red, green, blue);
+}

@@ -1,0 +1,321 @@
+// test_host.h - a small, deliberately configurable host for the Wine tests
+// that drive the real module: it loads Orvane.8bf, keeps a filter record, an
+// RGB image and its mask, and delivers exactly the requested rectangles in
+// buffers that end right at an inaccessible page, so a read or write past a
+// buffer's end stops the test program at once.
+//
+// Each hostile behaviour a test wants is a field of HostBehaviour.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/host_interface.h"
+#include "shell/plugin_data.h"
+
+namespace test_host {
+
+// --- Buffers that end at a guard page --------------------------------------
+
+struct GuardedBuffer {
+  void* base = nullptr;
+  std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+inline GuardedBuffer NewGuarded(std::size_t size) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  std::size_t page = info.dwPageSize;
+  std::size_t body = (size + page - 1) / page * page;
+  if (body == 0) body = page;
+  GuardedBuffer b;
+  b.base = VirtualAlloc(nullptr, body + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (b.base == nullptr) return b;
+  DWORD old = 0;
+  VirtualProtect(static_cast<std::uint8_t*>(b.base) + body, page, PAGE_NOACCESS, &old);
+  b.data = static_cast<std::uint8_t*>(b.base) + (body - size);
+  b.size = size;
+  return b;
+}
+
+inline void FreeGuarded(GuardedBuffer& b) {
+  if (b.base != nullptr) VirtualFree(b.base, 0, MEM_RELEASE);
+  b = GuardedBuffer{};
+}
+
+// --- Handles -----------------------------------------------------------------
+
+struct HandleCounts {
+  int made = 0;
+  int disposed = 0;
+  int locked = 0;
+  int unlocked = 0;
+};
+inline HandleCounts handleCounts;
+
+inline HostHandle NewHandle(std::int32_t size) {
+  if (size < 0) return nullptr;
+  auto handle = static_cast<HostHandle>(std::calloc(1, sizeof(void*)));
+  *handle = std::calloc(static_cast<std::size_t>(size) + 1, 1);
+  ++handleCounts.made;
+  return handle;
+}
+inline void DisposeHandle(HostHandle handle) {
+  if (handle == nullptr) return;
+  std::free(*handle);
+  std::free(handle);
+  ++handleCounts.disposed;
+}
+inline std::int32_t GetHandleSize(HostHandle) { return 0; }
+inline std::int16_t SetHandleSize(HostHandle, std::int32_t) { return -108; }
+inline void* LockHandle(HostHandle handle, HostBoolean) {
+  ++handleCounts.locked;
+  return *handle;
+}
+inline void UnlockHandle(HostHandle) { ++handleCounts.unlocked; }
+inline void RecoverSpace(std::int32_t) {}
+
+// --- The host ------------------------------------------------------------------
+
+struct HostBehaviour {
+  bool nullBuffers = false;          // answer 0 but deliver no buffers
+  bool noMaskBuffer = false;         // say there is a mask, deliver none
+  std::int32_t strideShortBy = 0;    // row strides this many bytes short of a row
+  int failRequest = 0;               // the n-th request (1-based) answers failCode
+  std::int16_t failCode = -108;
+  bool changePlaneRange = false;     // hand back another plane range than asked for
+};
+
+struct Image {
+  int rows = 0;
+  int columns = 0;
+  std::vector<std::uint8_t> pixels;  // RGB, interleaved
+  std::vector<std::uint8_t> mask;    // one byte a pixel, empty: no selection
+};
+
+inline Image MakeImage(int rows, int columns, unsigned seed) {
+  Image image;
+  image.rows = rows;
+  image.columns = columns;
+  image.pixels.resize(static_cast<std::size_t>(rows) * columns * 3);
+  std::uint32_t state = seed;
+  for (auto& p : image.pixels) {
+    state = state * 1664525u + 1013904223u;
+    p = static_cast<std::uint8_t>(state >> 24);
+  }
+  return image;
+}
+
+struct Host;
+inline Host* current = nullptr;
+
+struct Host {
+  HMODULE module = nullptr;
+  EntryPointProc entry = nullptr;
+  HandleServices services{1, 7, NewHandle, DisposeHandle, GetHandleSize, SetHandleSize,
+                          LockHandle, UnlockHandle, RecoverSpace};
+  PlatformData platform{nullptr};
+  FilterRecord record{};
+  std::intptr_t data = 0;
+  std::int16_t result = 0;
+  Image image;
+  HostBehaviour behaviour;
+  int requests = 0;
+  GuardedBuffer in, out, mask;
+  HostRect deliveredOut{};
+  int outBytesPerPixel = 0;
+
+  bool Load() {
+    const char* dist = std::getenv("ORVANE_DIST_WIN");
+    std::string path = std::string(dist == nullptr ? "." : dist) + "\\Orvane.8bf";
+    module = LoadLibraryA(path.c_str());
+    if (module == nullptr) return false;
+    entry = reinterpret_cast<EntryPointProc>(GetProcAddress(module, "ENTRYPOINT"));
+    return entry != nullptr;
+  }
+
+  void SetImage(Image newImage) {
+    image = std::move(newImage);
+    record.imageRows = static_cast<std::int16_t>(image.rows);
+    record.imageColumns = static_cast<std::int16_t>(image.columns);
+    record.planes = 3;
+    record.filterRect = HostRect{0, 0, record.imageRows, record.imageColumns};
+    record.haveMask = image.mask.empty() ? 0 : 1;
+  }
+
+  void Wire() {
+    record.handleServices = &services;
+    record.platformData = &platform;
+    record.advanceState = Advance;
+    record.displayPixels = Display;
+    record.abortProc = NoAbort;
+    record.supportsAbsolutePlanes = 1;
+    record.maxSpace = 1 << 30;
+  }
+
+  std::int16_t Call(std::int16_t selector) {
+    current = this;
+    entry(selector, &record, &data, &result);
+    if (selector == kSelectorStart || selector == kSelectorContinue) TakeOutputBack();
+    return result;
+  }
+
+  // A whole run as an editor drives it; answers Start's result (or the first
+  // non-zero one).
+  std::int16_t Run(ModeCode mode) {
+    if (Call(kSelectorParameters) != 0) return result;
+    SetMode(mode);
+    if (Call(kSelectorPrepare) != 0) return result;
+    std::int16_t started = Call(kSelectorStart);
+    for (int i = 0; i < 100000 && started == 0 && !AllEmpty(); ++i) {
+      if (Call(kSelectorContinue) != 0) break;
+    }
+    Call(kSelectorFinish);
+    return started;
+  }
+
+  void SetMode(ModeCode mode) {
+    if (record.parameters != nullptr && *record.parameters != nullptr) {
+      static_cast<FilterParameters*>(*record.parameters)->mode = mode;
+    }
+  }
+
+  bool AllEmpty() const {
+    auto empty = [](const HostRect& r) { return r.top >= r.bottom || r.left >= r.right; };
+    return empty(record.inRect) && empty(record.outRect) && empty(record.maskRect);
+  }
+
+  static HostBoolean NoAbort() { return 0; }
+  static std::int16_t Display(const void*, const HostRect*, std::int32_t, std::int32_t, void*) {
+    return 0;
+  }
+
+  static bool Inside(const HostRect& r, const Image& image) {
+    return r.top >= 0 && r.left >= 0 && r.top <= r.bottom && r.left <= r.right &&
+           r.bottom <= image.rows && r.right <= image.columns;
+  }
+
+  void TakeOutputBack() {
+    if (out.data == nullptr || outBytesPerPixel < 3) return;
+    const HostRect& r = deliveredOut;
+    int width = r.right - r.left;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        const std::uint8_t* src =
+            out.data + static_cast<std::size_t>(y - r.top) * record.outRowBytes +
+            static_cast<std::size_t>(x - r.left) * outBytesPerPixel;
+        std::memcpy(&image.pixels[(static_cast<std::size_t>(y) * image.columns + x) * 3], src, 3);
+      }
+    }
+    (void)width;
+    FreeGuarded(out);
+  }
+
+  static std::int16_t Advance() { return current->Deliver(); }
+
+  std::int16_t Deliver() {
+    TakeOutputBack();
+    FreeGuarded(in);
+    FreeGuarded(mask);
+    record.inData = record.outData = record.maskData = nullptr;
+    ++requests;
+    if (requests == behaviour.failRequest) return behaviour.failCode;
+    const HostRect& ir = record.inRect;
+    const HostRect& orr = record.outRect;
+    const HostRect& mr = record.maskRect;
+    if (!Inside(ir, image) || !Inside(orr, image) || !Inside(mr, image)) return -1;
+    if (behaviour.nullBuffers) return 0;
+
+    int inPlanes = record.inHiPlane - record.inLoPlane + 1;
+    if (ir.bottom > ir.top && (record.inLoPlane < 0 || record.inHiPlane > 2 || inPlanes < 1))
+      return -2;
+    int inWidth = ir.right - ir.left;
+    record.inRowBytes = inWidth * inPlanes - behaviour.strideShortBy;
+    if (ir.bottom > ir.top && inWidth > 0) {
+      in = NewGuarded(static_cast<std::size_t>(ir.bottom - ir.top) * record.inRowBytes);
+      for (int y = ir.top; y < ir.bottom; ++y)
+        for (int x = ir.left; x < ir.right; ++x)
+          for (int p = 0; p < inPlanes; ++p) {
+            std::size_t at = static_cast<std::size_t>(y - ir.top) * record.inRowBytes +
+                             static_cast<std::size_t>(x - ir.left) * inPlanes + p;
+            if (at < in.size)
+              in.data[at] =
+                  image.pixels[(static_cast<std::size_t>(y) * image.columns + x) * 3 +
+                               record.inLoPlane + p];
+          }
+      record.inData = in.data;
+    }
+    int outPlanes = record.outHiPlane - record.outLoPlane + 1;
+    int outWidth = orr.right - orr.left;
+    if (orr.bottom > orr.top && outWidth > 0) {
+      if (record.outLoPlane != 0 || record.outHiPlane != 2) return -2;
+      record.outRowBytes = outWidth * outPlanes - behaviour.strideShortBy;
+      out = NewGuarded(static_cast<std::size_t>(orr.bottom - orr.top) * record.outRowBytes);
+      deliveredOut = orr;
+      outBytesPerPixel = outPlanes;
+      // The output starts as a copy of the image, as an editor hands it out.
+      for (int y = orr.top; y < orr.bottom; ++y)
+        for (int x = orr.left; x < orr.right; ++x) {
+          std::size_t at = static_cast<std::size_t>(y - orr.top) * record.outRowBytes +
+                           static_cast<std::size_t>(x - orr.left) * outPlanes;
+          if (at + 3 <= out.size)
+            std::memcpy(out.data + at,
+                        &image.pixels[(static_cast<std::size_t>(y) * image.columns + x) * 3], 3);
+        }
+      record.outData = out.data;
+    }
+    if (!image.mask.empty() && mr.bottom > mr.top && !behaviour.noMaskBuffer) {
+      int maskWidth = mr.right - mr.left;
+      record.maskRowBytes = maskWidth - behaviour.strideShortBy;
+      mask = NewGuarded(static_cast<std::size_t>(mr.bottom - mr.top) * record.maskRowBytes);
+      for (int y = mr.top; y < mr.bottom; ++y)
+        for (int x = mr.left; x < mr.right; ++x) {
+          std::size_t at = static_cast<std::size_t>(y - mr.top) * record.maskRowBytes + (x - mr.left);
+          if (at < mask.size) mask.data[at] = image.mask[static_cast<std::size_t>(y) * image.columns + x];
+        }
+      record.maskData = mask.data;
+    }
+    if (behaviour.changePlaneRange) {
+      record.inLoPlane = 0;
+      record.inHiPlane = 7;
+    }
+    return 0;
+  }
+
+  ~Host() {
+    FreeGuarded(in);
+    FreeGuarded(out);
+    FreeGuarded(mask);
+    if (module != nullptr) FreeLibrary(module);
+  }
+};
+
+// --- The statistics file in the test's private prefix ----------------------------
+
+constexpr const char* kStatisticsPath = "C:\\e11hh33";
+
+inline std::vector<std::uint8_t> ReadFileBytes(const char* path) {
+  std::vector<std::uint8_t> bytes;
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return bytes;
+  std::uint8_t chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  std::fclose(f);
+  return bytes;
+}
+
+inline void WriteFileBytes(const char* path, const std::vector<std::uint8_t>& bytes) {
+  FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace test_host
