@@ -87,9 +87,9 @@ std::uint32_t ReadTranslation(const VersionApi* api, const VersionBlock& block) 
   if (!LookUp(api, block, "\\VarFileInfo\\Translation", 4, &value, &readable)) {
     return kDefaultTranslation;
   }
-  std::uint32_t language = static_cast<std::uint32_t>(value[0]) | static_cast<std::uint32_t>(value[1]) << 8;
-  std::uint32_t codePage = static_cast<std::uint32_t>(value[2]) | static_cast<std::uint32_t>(value[3]) << 8;
-  return language << 16 | codePage;
+  // Language in the high half, code page in the low one, both little-endian
+  // words of the value.
+  return ReadLittleEndian32(value) << 16 | ReadLittleEndian32(value) >> 16;
 }
 
 // prefix + name through the string lookup, copied into text.

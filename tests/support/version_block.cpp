@@ -177,7 +177,8 @@ VersionResource HostResource(const std::string& internalName, const std::string&
     key += digits[((static_cast<std::uint32_t>(language) << 16 | codePage) >> shift) & 0xF];
   }
   VersionResource resource;
-  resource.stringTables.push_back({key, {{"InternalName", internalName}, {"FileVersion", fileVersion}}});
+  resource.stringTables.push_back(
+      {key, {{"InternalName", internalName}, {"FileVersion", fileVersion}}});
   resource.translation = Bytes{static_cast<std::uint8_t>(language & 0xFF),
                            static_cast<std::uint8_t>(language >> 8),
                            static_cast<std::uint8_t>(codePage & 0xFF),
@@ -277,7 +278,9 @@ bool QueryVersionBlock(void* blockAddress, std::uint32_t blockSize, const char* 
   }
 
   std::uint32_t valueBytes = node.valueLength * (wide && node.text ? 2 : 1);
-  if (node.valueStart + valueBytes > node.end) valueBytes = node.end - std::min(node.end, node.valueStart);
+  if (node.valueStart + valueBytes > node.end) {
+    valueBytes = node.end - std::min(node.end, node.valueStart);
+  }
   if (wide && node.text) {
     // The 8-bit copy goes where Windows puts it: as far past the block's own
     // length plus 4 as the text stands from its start.

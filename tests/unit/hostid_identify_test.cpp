@@ -64,7 +64,8 @@ TEST_F(HostIdentifyTest, AnswersForHostsAsTheyAreBuilt) {
       {"Illustrator as ARTY", vb::HostResource("Adobe Illustrator", "8"), Code("ARTY"), 0x0800000C},
       {"translation 1009", vb::HostResource("Adobe Premiere", "5.1", 0x1009, 0x04E4), Code("PrMr"),
        0x0510000C},
-      {"NT only", WithOs(vb::HostResource("Photoshp", "5.5"), 0x00040000), Code("8BIM"), 0x0550000A},
+      {"NT only", WithOs(vb::HostResource("Photoshp", "5.5"), 0x00040000), Code("8BIM"),
+       0x0550000A},
       {"Windows 16", WithOs(vb::HostResource("Photoshp", "5.5"), 0x00000001), Code("8BIM"),
        0x0550000B},
       // Packed unsigned: a major of 128 or more, minor and fix spilling over.

@@ -13,8 +13,9 @@ inline versionblock::VersionResource ResourceCompilerHost(const std::string& nam
   versionblock::VersionResource resource = versionblock::HostResource(name, version);
   resource.fixed->fileVersionMS = 0x00010000;
   auto& strings = resource.stringTables[0].strings;
-  strings.insert(strings.begin(), {{"CompanyName", "Orvane test hosts"},
-                                   {"FileDescription", "A host for the host identification tests"}});
+  strings.insert(strings.begin(),
+                 {{"CompanyName", "Orvane test hosts"},
+                  {"FileDescription", "A host for the host identification tests"}});
   return resource;
 }
 
