@@ -3,8 +3,8 @@
 //   hostid_module_host 1|0      (1: this host is the 'PrMr' host)
 // First the module makes its parameters (selector 1, no handle services, so
 // it uses handles of its own) and the hostIsPremiere flag is read from them;
-// then a whole Analyze run, with the mode dialog answered OK from a second
-// thread, asks for pixels in any other host and for none in the 'PrMr' host.
+// then a whole Analyze run, played back silently by the test host, asks for
+// pixels in any other host and for none in the 'PrMr' host.
 #include <windows.h>
 
 #include <cstdio>
@@ -21,23 +21,6 @@ int failures = 0;
 void Check(bool ok, const char* what) {
   std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
   if (!ok) ++failures;
-}
-
-volatile LONG dialogsAnswered = 0;
-volatile LONG stopPressing = 0;
-
-DWORD WINAPI PressOk(void*) {
-  while (stopPressing == 0) {
-    HWND dialog = FindWindowA("#32770", nullptr);
-    HWND ok = dialog != nullptr ? GetDlgItem(dialog, IDOK) : nullptr;
-    if (ok != nullptr && IsWindowVisible(dialog)) {
-      SendMessageA(ok, BM_CLICK, 0, 0);
-      InterlockedIncrement(&dialogsAnswered);
-      while (stopPressing == 0 && IsWindow(dialog)) Sleep(20);
-    }
-    Sleep(20);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -70,12 +53,8 @@ int main(int argc, char** argv) {
 
   host.Wire();
   host.SetImage(test_host::MakeImage(8, 8, 1));
-  HANDLE presser = CreateThread(nullptr, 0, PressOk, nullptr, 0, nullptr);
   std::int16_t started = host.Run(kModeAnalyze);
-  InterlockedExchange(&stopPressing, 1);
-  WaitForSingleObject(presser, 5000);
   Check(started == kResultOk, "the run answers 0");
-  Check(dialogsAnswered == 1, "the mode dialog was shown once");
   std::printf("pixel requests = %d\n", host.requests);
   Check(premiere ? host.requests == 0 : host.requests > 0,
         premiere ? "no pass in the 'PrMr' host" : "the pass ran in another host");
