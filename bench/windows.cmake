@@ -5,3 +5,10 @@ add_executable(orvane_bench_win32 ${CMAKE_CURRENT_SOURCE_DIR}/bench/bench_win32.
 target_link_libraries(orvane_bench_win32 PRIVATE orvane_core_win32)
 target_compile_options(orvane_bench_win32 PRIVATE -O2)
 target_link_options(orvane_bench_win32 PRIVATE ${ORVANE_STATIC_LINK} -Wl,--large-address-aware)
+
+# The host's overhead on a large photograph against stb alone; run
+# bench/host_overhead.sh after a build.
+add_executable(stb_roundtrip ${CMAKE_CURRENT_LIST_DIR}/stb_roundtrip.cpp)
+target_link_libraries(stb_roundtrip PRIVATE orvane_host_core)
+target_link_options(stb_roundtrip PRIVATE ${ORVANE_STATIC_LINK} -Wl,--large-address-aware)
+set_target_properties(stb_roundtrip PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one Windows program under 32-bit Wine in a fresh, private prefix with an
 # X display of its own, then removes the prefix:
-#   run_in_prefix.sh PROGRAM.exe [ARGS...]
+#   run_in_prefix.sh PROGRAM.exe [ARGS...]   (or SCRIPT.sh [ARGS...])
 # The prefix is a copy of a template made once per build tree (wineboot is
 # slow), so no run sees another run's files. Inside the program, the Linux
 # path of the prefix is in ORVANE_TEST_PREFIX and its drive C in
@@ -71,5 +71,9 @@ export ORVANE_TEST_DRIVE_C_WIN='C:'
 export ORVANE_WORK=$work
 export ORVANE_WORK_WIN=$(to_windows "$work")
 status=0
-wine "$program" "$@" || status=$?
+# A shell script drives Windows programs itself, inside this same prefix.
+case $program in
+  *.sh) bash "$program" "$@" || status=$? ;;
+  *) wine "$program" "$@" || status=$? ;;
+esac
 exit $status

@@ -1,0 +1,312 @@
+// commands.cpp - analyze, apply, match, histogram and about.
+//
+// Inputs are only read. Every output goes to a temporary file beside its
+// target and is moved into place after the run succeeded; an output that
+// would replace one of the inputs is refused before any run.
+#include "host/commands.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/abort_request.h"
+#include "host/filter_host.h"
+#include "host/histogram_plot.h"
+#include "host/image_files.h"
+#include "host/result_text.h"
+
+namespace {
+
+constexpr FourCharCode kModeAnalyze = MakeFourCharCode('m', 'o', 'x', '2');
+constexpr FourCharCode kModeApply = MakeFourCharCode('m', 'o', 'x', '3');
+constexpr FourCharCode kModeApplyAll = MakeFourCharCode('m', 'o', 'x', '4');
+constexpr const char* kStatisticsFile = "C:\\e11hh33";
+
+constexpr int kExitFailed = 1;
+constexpr int kExitInterrupted = 130;
+
+void Fail(const std::string& message) {
+  std::fprintf(stderr, "orvane: %s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+void Note(const std::string& path, const std::string& note) {
+  if (!note.empty()) std::printf("  note: %s: %s\n", path.c_str(), note.c_str());
+}
+
+std::string ProgramFolder() {
+  char path[MAX_PATH] = {0};
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, n);
+  std::size_t slash = folder.find_last_of("\\/");
+  return slash == std::string::npos ? "." : folder.substr(0, slash);
+}
+
+std::string FullPath(const std::string& path) {
+  char full[MAX_PATH * 2] = {0};
+  DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  std::string result = (n > 0 && n < sizeof full) ? std::string(full, n) : path;
+  for (char& c : result) {
+    if (c == '/') c = '\\';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where the statistics file lies, as the user's system names it: under Wine,
+// the Linux path inside the prefix's drive C.
+std::string StatisticsLocation() {
+  using UnixName = char* (*)(const wchar_t*);
+  auto toUnix = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (toUnix != nullptr) {
+    char* name = toUnix(L"C:\\e11hh33");
+    if (name != nullptr) {
+      std::string unix(name);
+      HeapFree(GetProcessHeap(), 0, name);
+      return unix;
+    }
+  }
+  return kStatisticsFile;
+}
+
+struct Job {
+  std::string input;
+  std::string output;
+};
+
+bool RefuseOverwritingInputs(const std::vector<Job>& jobs, const std::vector<std::string>& inputs) {
+  for (const Job& job : jobs) {
+    if (job.output.empty()) continue;
+    for (const std::string& in : inputs) {
+      if (!in.empty() && FullPath(job.output) == FullPath(in)) {
+        Fail("the output " + job.output + " would replace the input " + in +
+             "; inputs are never changed");
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Loads an image, telling the user of any conversion; one line on failure.
+bool LoadReporting(const std::string& path, Image* image) {
+  std::string note, error;
+  if (!LoadImageFile(path, image, &note, &error)) {
+    Fail(error);
+    return false;
+  }
+  Note(path, note);
+  return true;
+}
+
+// One run of the module on the image in path; writes the result to output
+// when output is set. Answers true on success; prints one line on failure.
+bool RunOnFile(FilterSession* session, const std::string& path, const std::string& maskPath,
+               FourCharCode mode, bool dialog, const std::string& output) {
+  Image image;
+  if (!LoadReporting(path, &image)) return false;
+  std::string note, error;
+  SelectionMask mask;
+  if (!maskPath.empty() && !LoadMaskFile(maskPath, image.width, image.height, &mask, &error)) {
+    Fail(error);
+    return false;
+  }
+  RunRequest request;
+  request.mode = mode;
+  request.showDialog = dialog;
+  RunOutcome outcome = RunFilter(session, &image, mask.empty() ? nullptr : &mask, request);
+  if (!outcome.hostError.empty()) {
+    Fail(path + ": " + outcome.hostError);
+    return false;
+  }
+  if (outcome.result != 0) {
+    Fail(path + ": " + ResultText(outcome.result));
+    return false;
+  }
+  if (!output.empty()) {
+    if (!SaveImageFile(output, image, &note, &error)) {
+      Fail(error);
+      return false;
+    }
+    Note(output, note);
+  }
+  return true;
+}
+
+bool OpenSession(const CommandLine& line, FilterSession* session) {
+  std::string plugin = line.plugin.empty() ? ProgramFolder() + "\\Orvane.8bf" : line.plugin;
+  std::string error;
+  if (!OpenFilterSession(plugin, session, &error)) {
+    Fail(error);
+    return false;
+  }
+  return true;
+}
+
+int Analyze(const CommandLine& line) {
+  FilterSession session;
+  if (!OpenSession(line, &session)) return kExitFailed;
+  bool ok = RunOnFile(&session, line.images[0], line.mask, kModeAnalyze, line.dialog, "");
+  CloseFilterSession(&session);
+  if (!ok) return AbortRequested() ? kExitInterrupted : kExitFailed;
+  std::printf("%s: analyzed; statistics file: %s\n", line.images[0].c_str(),
+              StatisticsLocation().c_str());
+  return 0;
+}
+
+int Apply(const CommandLine& line) {
+  std::vector<Job> jobs;
+  if (!line.outDir.empty()) {
+    CreateDirectoryA(line.outDir.c_str(), nullptr);
+    DWORD attributes = GetFileAttributesA(line.outDir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      Fail("cannot use " + line.outDir + " as the output folder");
+      return kExitFailed;
+    }
+  }
+  for (const std::string& in : line.images) {
+    // The folder keeps the user's own kind of separator.
+    const char* separator = line.outDir.find('\\') == std::string::npos ? "/" : "\\";
+    jobs.push_back(
+        Job{in, line.outDir.empty() ? line.output : line.outDir + separator + BaseName(in)});
+  }
+  std::vector<std::string> inputs = line.images;
+  inputs.push_back(line.mask);
+  if (RefuseOverwritingInputs(jobs, inputs)) return kExitFailed;
+
+  FilterSession session;
+  if (!OpenSession(line, &session)) return kExitFailed;
+  FourCharCode mode = line.applyAll ? kModeApplyAll : kModeApply;
+  std::size_t done = 0, failed = 0;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (AbortRequested()) break;
+    std::printf("[%u/%u] %s -> %s ...\n", static_cast<unsigned>(i + 1),
+                static_cast<unsigned>(jobs.size()), jobs[i].input.c_str(), jobs[i].output.c_str());
+    std::fflush(stdout);
+    auto started = std::chrono::steady_clock::now();
+    bool ok = RunOnFile(&session, jobs[i].input, line.mask, mode, line.dialog, jobs[i].output);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    bool stopped = !ok && AbortRequested();
+    std::printf("[%u/%u] %s: %s (%.1f s)\n", static_cast<unsigned>(i + 1),
+                static_cast<unsigned>(jobs.size()), jobs[i].input.c_str(),
+                ok ? "done" : stopped ? "stopped" : "failed", seconds);
+    std::fflush(stdout);
+    if (ok) ++done;
+    if (!ok && !stopped) ++failed;
+  }
+  CloseFilterSession(&session);
+  std::size_t skipped = jobs.size() - done - failed;
+  std::printf("applied %u of %u images", static_cast<unsigned>(done),
+              static_cast<unsigned>(jobs.size()));
+  if (failed > 0) std::printf(", %u failed", static_cast<unsigned>(failed));
+  if (skipped > 0) std::printf(", %u not done (stopped)", static_cast<unsigned>(skipped));
+  std::printf("\n");
+  if (AbortRequested()) return kExitInterrupted;
+  return failed == 0 ? 0 : kExitFailed;
+}
+
+int Match(const CommandLine& line) {
+  const std::string& reference = line.images[0];
+  const std::string& image = line.images[1];
+  std::vector<Job> jobs{Job{image, line.output}};
+  if (RefuseOverwritingInputs(jobs, {reference, image, line.mask, line.referenceMask})) {
+    return kExitFailed;
+  }
+  FilterSession session;
+  if (!OpenSession(line, &session)) return kExitFailed;
+  std::printf("analyzing %s ...\n", reference.c_str());
+  std::fflush(stdout);
+  bool ok = RunOnFile(&session, reference, line.referenceMask, kModeAnalyze, line.dialog, "");
+  if (ok) {
+    std::printf("applying to %s ...\n", image.c_str());
+    std::fflush(stdout);
+    ok = RunOnFile(&session, image, line.mask, line.applyAll ? kModeApplyAll : kModeApply,
+                   line.dialog, line.output);
+  }
+  CloseFilterSession(&session);
+  if (!ok) return AbortRequested() ? kExitInterrupted : kExitFailed;
+  std::printf("%s now follows the colours of %s: %s\n", image.c_str(), reference.c_str(),
+              line.output.c_str());
+  return 0;
+}
+
+int Histogram(const CommandLine& line) {
+  std::vector<Job> jobs{Job{"", line.output}};
+  if (RefuseOverwritingInputs(jobs, line.images)) return kExitFailed;
+  std::vector<PlotColumn> columns;
+  for (const std::string& path : line.images) {
+    Image image;
+    if (!LoadReporting(path, &image)) return kExitFailed;
+    columns.push_back(CountLevels(image, BaseName(path)));
+  }
+  Image plot = DrawHistogramPlot(columns);
+  std::string note, error;
+  if (!SaveImageFile(line.output, plot, &note, &error)) {
+    Fail(error);
+    return kExitFailed;
+  }
+  std::printf("histograms of %u image(s): %s\n", static_cast<unsigned>(columns.size()),
+              line.output.c_str());
+  return 0;
+}
+
+int About(const CommandLine& line) {
+  FilterSession session;
+  if (!OpenSession(line, &session)) return kExitFailed;
+  ShowModuleAbout(&session);
+  CloseFilterSession(&session);
+  return 0;
+}
+
+int Version(const CommandLine& line) {
+  std::printf("orvane 1.1\n");
+  FilterSession session;
+  std::string plugin = line.plugin.empty() ? ProgramFolder() + "\\Orvane.8bf" : line.plugin;
+  std::string error;
+  if (!OpenFilterSession(plugin, &session, &error)) {
+    std::printf("filter module: %s\n", error.c_str());
+    return 0;
+  }
+  const PropertyList& p = session.module.properties;
+  std::printf("filter module: %s (%s, category %s), filter interface %u.%u, entry point %s\n",
+              plugin.c_str(), p.name.c_str(), p.category.c_str(), p.interfaceVersion >> 16,
+              p.interfaceVersion & 0xFFFF, p.entryPoint.c_str());
+  CloseFilterSession(&session);
+  return 0;
+}
+
+}  // namespace
+
+int RunCommand(const CommandLine& line) {
+  if (line.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (line.version) return Version(line);
+  InstallAbortHandler();
+  switch (line.command) {
+    case Command::kAnalyze:
+      return Analyze(line);
+    case Command::kApply:
+      return Apply(line);
+    case Command::kMatch:
+      return Match(line);
+    case Command::kHistogram:
+      return Histogram(line);
+    case Command::kAbout:
+      return About(line);
+    case Command::kNone:
+      break;
+  }
+  return 2;
+}

@@ -1,0 +1,225 @@
+// filter_host.cpp - the session and the order of a run.
+//
+// Everything goes through the module's entry point. The host keeps the data
+// word and the parameters handle from run to run; the record, the buffers and
+// the descriptor it hands over live for one run.
+#include "host/filter_host.h"
+
+#include <cstring>
+
+#include "host/abort_request.h"
+#include "host/descriptor_suites.h"
+#include "host/handle_services.h"
+#include "host/pixel_exchange.h"
+
+namespace {
+
+constexpr FourCharCode kKeyMode = MakeFourCharCode('d', 'i', 's', 'P');
+constexpr FourCharCode kTypeMode = MakeFourCharCode('m', 'o', 'o', 'D');
+constexpr std::int16_t kPlayInfoShowDialog = 1;
+constexpr std::int16_t kPlayInfoSilent = 0;
+
+// What the host offers a module in Prepare; ours keeps every buffer of a run
+// at once, so this is only a hint.
+constexpr std::int32_t kOfferedSpace = 1 << 30;
+
+HostBoolean AbortTest() { return AbortRequested() ? 1 : 0; }
+
+std::int16_t AdvanceState() { return DeliverRequest(); }
+
+// The host window is hidden; there is nothing to show pixels in, but the
+// arguments are still checked as a real host would.
+std::int16_t DisplayPixels(const void* source, const HostRect* rect, std::int32_t, std::int32_t,
+                           void*) {
+  return (source == nullptr || rect == nullptr) ? kHostRequestOutsideImage : 0;
+}
+
+HWND MakeHiddenWindow() {
+  static const char* kClass = "OrvaneHostWindow";
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = kClass;
+  RegisterClassA(&windowClass);
+  // Without a display there is no window; the module's windows then have no
+  // owner, which is all a silent run needs.
+  return CreateWindowExA(0, kClass, "Orvane", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                         320, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+}
+
+Image* runImage = nullptr;
+SelectionMask runMaskCopy;
+Image runOriginal;  // the pixels before the run, when the module only filters the selection
+bool protectUnselected = false;
+
+int CaseIndex(bool transparency, bool selection) {
+  if (transparency) return selection ? kCaseTransparencyWithSelection : kCaseTransparency;
+  return selection ? kCaseFlatImageWithSelection : kCaseFlatImage;
+}
+
+// A module that does not say it may write outside the selection gets only
+// the selected part changed, blended by the mask as an editor does.
+void KeepUnselectedPixels(Image* image, const SelectionMask& mask, const Image& before) {
+  std::size_t n = PixelCount(*image);
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned m = mask[i];
+    for (int p = 0; p < image->planes; ++p) {
+      std::size_t at = i * static_cast<std::size_t>(image->planes) + p;
+      unsigned a = before.pixels[at];
+      unsigned b = image->pixels[at];
+      image->pixels[at] = static_cast<std::uint8_t>((a * (255 - m) + b * m + 127) / 255);
+    }
+  }
+}
+
+bool AnyRectSet(const FilterRecord& r) {
+  auto set = [](const HostRect& x) { return x.top < x.bottom && x.left < x.right; };
+  return set(r.inRect) || set(r.outRect) || set(r.maskRect);
+}
+
+}  // namespace
+
+bool OpenFilterSession(const std::string& modulePath, FilterSession* session,
+                       std::string* error) {
+  if (!LoadFilterModule(modulePath, &session->module, error)) return false;
+  session->window = MakeHiddenWindow();
+  session->platform.hwnd = session->window;
+  session->data = 0;
+  session->parameters = nullptr;
+  return true;
+}
+
+void CloseFilterSession(FilterSession* session) {
+  // The module owns what lies in these handles; the host releases the
+  // handles themselves once the module is gone, as an editor does at exit.
+  UnloadFilterModule(&session->module);
+  if (IsHostHandle(session->parameters)) HostDisposeHandle(session->parameters);
+  if (IsHostHandle(reinterpret_cast<HostHandle>(session->data))) {
+    HostDisposeHandle(reinterpret_cast<HostHandle>(session->data));
+  }
+  session->parameters = nullptr;
+  session->data = 0;
+  if (session->window != nullptr) DestroyWindow(session->window);
+  session->window = nullptr;
+}
+
+void BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
+              const RunRequest& request) {
+  FilterRecord& r = session->record;
+  r = FilterRecord{};
+  bool selection = mask != nullptr && !mask->empty();
+  r.abortProc = AbortTest;
+  r.parameters = session->parameters;
+  r.imageRows = static_cast<std::int16_t>(image->height);
+  r.imageColumns = static_cast<std::int16_t>(image->width);
+  r.planes = static_cast<std::int16_t>(image->planes);
+  r.filterRect = HostRect{0, 0, r.imageRows, r.imageColumns};
+  r.maxSpace = kOfferedSpace;
+  r.haveMask = selection ? 1 : 0;
+  r.platformData = &session->platform;
+  r.displayPixels = DisplayPixels;
+  r.handleServices = HostHandleServices();
+  r.advanceState = AdvanceState;
+  r.supportsAbsolutePlanes = 1;
+
+  DescriptorParameters& s = session->scripting;
+  s = DescriptorParameters{};
+  s.version = 0;
+  s.playInfo = request.showDialog ? kPlayInfoShowDialog : kPlayInfoSilent;
+  s.recordInfo = 0;
+  s.descriptor = request.mode != 0 ? NewEnumeratedDescriptor(kKeyMode, kTypeMode, request.mode)
+                                   : nullptr;
+  s.writeProcs = HostWriteDescriptorProcs();
+  s.readProcs = HostReadDescriptorProcs();
+  r.descriptorParameters = &s;
+
+  runImage = image;
+  runMaskCopy = selection ? *mask : SelectionMask{};
+  FilterCase filterCase =
+      CaseOf(session->module.properties, CaseIndex(image->planes > 3, selection));
+  protectUnselected = selection && (filterCase.flags & kCaseWritesOutsideSelection) == 0;
+  if (protectUnselected) runOriginal = *image;
+  AttachImage(&r, image, selection ? &runMaskCopy : nullptr);
+}
+
+std::int16_t CallSelector(FilterSession* session, std::int16_t selector) {
+  FilterRecord& r = session->record;
+  session->module.entry(selector, &r, &session->data, &session->result);
+  // The parameters handle is the module's from the moment it makes one.
+  if (r.parameters != nullptr) session->parameters = r.parameters;
+  TakeOutputBack();
+  return session->result;
+}
+
+void EndRun(FilterSession* session) {
+  TakeOutputBack();
+  DetachImage();
+  if (protectUnselected && runImage != nullptr) {
+    KeepUnselectedPixels(runImage, runMaskCopy, runOriginal);
+  }
+  runOriginal = Image{};
+  runMaskCopy.clear();
+  runImage = nullptr;
+  DescriptorParameters& s = session->scripting;
+  if (IsHostHandle(s.descriptor)) HostDisposeHandle(s.descriptor);
+  s.descriptor = nullptr;
+  session->record.descriptorParameters = nullptr;
+}
+
+RunOutcome RunFilter(FilterSession* session, Image* image, const SelectionMask* mask,
+                     const RunRequest& request) {
+  RunOutcome outcome;
+  BeginRun(session, image, mask, request);
+  auto failed = [&](std::int16_t selector, std::int16_t code) {
+    if (code == 0) return false;
+    outcome.result = code;
+    outcome.selector = selector;
+    return true;
+  };
+  session->result = 0;
+  bool stopped = failed(kSelectorParameters, CallSelector(session, kSelectorParameters));
+  if (!stopped) {
+    session->record.bufferSpace = 0;
+    stopped = failed(kSelectorPrepare, CallSelector(session, kSelectorPrepare));
+  }
+  if (!stopped) {
+    session->record.inRect = session->record.outRect = session->record.maskRect = HostRect{};
+    stopped = failed(kSelectorStart, CallSelector(session, kSelectorStart));
+  }
+  // A module that works in bands leaves rectangles set after each call; the
+  // host delivers them and calls Continue. The bound keeps a module that never
+  // empties them from holding the host for ever.
+  int bound = image->height + 16;
+  while (!stopped && AnyRectSet(session->record)) {
+    if (outcome.continueCalls >= bound) {
+      outcome.hostError = "the filter module did not finish its run";
+      stopped = true;
+      break;
+    }
+    std::int16_t delivered = DeliverRequest();
+    if (delivered != 0) {
+      stopped = failed(kSelectorContinue, delivered);
+      break;
+    }
+    ++outcome.continueCalls;
+    stopped = failed(kSelectorContinue, CallSelector(session, kSelectorContinue));
+  }
+  if (!stopped) {
+    CallSelector(session, kSelectorFinish);
+    // Finish's answer is the module's to give, not a failure of the run.
+    FourCharCode type = 0;
+    FindEnumerated(session->scripting.descriptor, kKeyMode, &type, &outcome.recordedMode);
+  }
+  outcome.requests = RequestsServed();
+  EndRun(session);
+  if (outcome.result == 0 && outcome.hostError.empty() && AbortRequested()) {
+    outcome.result = -128;
+  }
+  return outcome;
+}
+
+void ShowModuleAbout(FilterSession* session) {
+  AboutRecord about{&session->platform};
+  std::int16_t result = 0;
+  session->module.entry(kSelectorAbout, &about, &session->data, &result);
+}

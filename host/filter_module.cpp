@@ -1,0 +1,79 @@
+// filter_module.cpp - LoadLibrary, the property list, GetProcAddress.
+//
+// The entry point's name always comes from the module's own 'wx86' property,
+// so any module built against our interface loads, whatever it calls it.
+#include "host/filter_module.h"
+
+#include <cstdint>
+
+namespace {
+
+// The first "PIPL" resource, whatever its number.
+BOOL CALLBACK FirstName(HMODULE, LPCSTR, LPSTR name, LONG_PTR found) {
+  auto* out = reinterpret_cast<LPSTR*>(found);
+  *out = name;
+  return FALSE;
+}
+
+std::string SystemMessage(DWORD code) {
+  if (code == ERROR_BAD_EXE_FORMAT) return "not a 32-bit Windows module";
+  char text[256] = {0};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) text[--n] = 0;
+  return n > 0 ? std::string(text) : "system error " + std::to_string(code);
+}
+
+}  // namespace
+
+bool LoadFilterModule(const std::string& path, FilterModule* module, std::string* error) {
+  *module = FilterModule{};
+  module->path = path;
+  // No system error boxes if the file is not a module at all.
+  UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  module->library = LoadLibraryExA(path.c_str(), nullptr, 0);
+  SetErrorMode(oldMode);
+  if (module->library == nullptr) {
+    *error = "cannot load the filter module " + path + ": " + SystemMessage(GetLastError());
+    return false;
+  }
+  LPSTR name = nullptr;
+  EnumResourceNamesA(module->library, "PIPL", FirstName, reinterpret_cast<LONG_PTR>(&name));
+  HRSRC resource = name != nullptr ? FindResourceA(module->library, name, "PIPL") : nullptr;
+  HGLOBAL loaded = resource != nullptr ? LoadResource(module->library, resource) : nullptr;
+  const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (bytes == nullptr) {
+    *error = path + " is not a filter module: it has no property list (PIPL resource)";
+    UnloadFilterModule(module);
+    return false;
+  }
+  module->properties = ParsePropertyList(static_cast<const std::uint8_t*>(bytes),
+                                         SizeofResource(module->library, resource));
+  const PropertyList& p = module->properties;
+  if (!p.valid) {
+    *error = path + ": its property list is damaged";
+  } else if (p.kind != kKindFilter) {
+    *error = path + " is not a filter module (its kind is '" + CodeText(p.kind) + "')";
+  } else if (!SupportsRgb(p)) {
+    *error = path + " does not filter RGB images";
+  } else if (p.entryPoint.empty()) {
+    *error = path + ": its property list names no entry point";
+  } else {
+    module->entry = reinterpret_cast<EntryPointProc>(
+        reinterpret_cast<void*>(GetProcAddress(module->library, p.entryPoint.c_str())));
+    if (module->entry == nullptr) {
+      *error = path + " does not export its entry point " + p.entryPoint;
+    }
+  }
+  if (module->entry == nullptr) {
+    UnloadFilterModule(module);
+    return false;
+  }
+  return true;
+}
+
+void UnloadFilterModule(FilterModule* module) {
+  if (module->library != nullptr) FreeLibrary(module->library);
+  module->library = nullptr;
+  module->entry = nullptr;
+}

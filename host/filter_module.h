@@ -1,0 +1,25 @@
+// filter_module.h - loading a filter module and learning from its property
+// list what it is and where its entry point is.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "host/property_list.h"
+#include "shell/host_interface.h"
+
+struct FilterModule {
+  HMODULE library = nullptr;
+  PropertyList properties;
+  EntryPointProc entry = nullptr;
+  std::string path;
+};
+
+// Loads path, reads its first "PIPL" resource and finds the entry point it
+// names. Refuses (false, with one line in *error) a file that does not load,
+// has no readable property list, is not a filter, has no RGB mode or lacks
+// the entry point it names.
+bool LoadFilterModule(const std::string& path, FilterModule* module, std::string* error);
+
+void UnloadFilterModule(FilterModule* module);

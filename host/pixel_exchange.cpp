@@ -1,0 +1,192 @@
+// pixel_exchange.cpp - input, output and mask buffers over the image.
+//
+// The rectangles and plane numbers come from the module and are checked
+// against the image before anything is copied; buffers are sized from the
+// checked rectangles in 64-bit arithmetic. Buffers hold exactly the requested
+// planes, interleaved, with rows packed at their own stride.
+#include "host/pixel_exchange.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/abort_request.h"
+#include "host/filter_host.h"
+
+namespace {
+
+struct Buffer {
+  std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+struct Area {
+  HostRect rect{};
+  int loPlane = 0;
+  int planes = 0;
+  std::size_t rowBytes = 0;
+};
+
+struct Exchange {
+  FilterRecord* record = nullptr;
+  Image* image = nullptr;
+  const SelectionMask* mask = nullptr;
+  Buffer in, out, maskBuffer;
+  Area outArea;
+  bool outPending = false;
+  int requests = 0;
+} run;
+
+bool Empty(const HostRect& r) { return r.top >= r.bottom || r.left >= r.right; }
+
+bool AllZero(const HostRect& r) {
+  return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0;
+}
+
+// An area is fine when it is empty, or lies inside the image with its planes.
+bool Inside(const HostRect& r, int lo, int hi, bool planesMatter) {
+  if (AllZero(r)) return true;
+  if (r.top < 0 || r.left < 0 || r.top > r.bottom || r.left > r.right) return false;
+  if (r.bottom > run.image->height || r.right > run.image->width) return false;
+  if (Empty(r) || !planesMatter) return true;
+  return lo >= 0 && lo <= hi && hi < run.image->planes;
+}
+
+bool Reserve(Buffer* b, std::size_t size) {
+  if (b->size >= size && b->data != nullptr) return true;
+  std::free(b->data);
+  b->data = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
+  b->size = b->data == nullptr ? 0 : size;
+  return b->data != nullptr;
+}
+
+void Release(Buffer* b) {
+  std::free(b->data);
+  *b = Buffer{};
+}
+
+Area AreaOf(const HostRect& r, int lo, int hi) {
+  Area a;
+  a.rect = r;
+  a.loPlane = lo;
+  a.planes = hi - lo + 1;
+  a.rowBytes = static_cast<std::size_t>(r.right - r.left) * static_cast<std::size_t>(a.planes);
+  return a;
+}
+
+std::size_t BytesOf(const Area& a) {
+  return static_cast<std::size_t>(a.rect.bottom - a.rect.top) * a.rowBytes;
+}
+
+enum class Direction { kToBuffer, kToImage };
+
+// Moves the area's planes between the image and a buffer of packed rows.
+void CopyArea(const Area& a, std::uint8_t* buffer, Direction direction) {
+  Image& image = *run.image;
+  std::size_t stride = static_cast<std::size_t>(image.width) * image.planes;
+  bool toBuffer = direction == Direction::kToBuffer;
+  for (int y = a.rect.top; y < a.rect.bottom; ++y) {
+    std::uint8_t* pixel = image.pixels.data() + static_cast<std::size_t>(y) * stride +
+                          static_cast<std::size_t>(a.rect.left) * image.planes + a.loPlane;
+    std::uint8_t* packed = buffer + static_cast<std::size_t>(y - a.rect.top) * a.rowBytes;
+    if (a.planes == image.planes) {
+      std::memcpy(toBuffer ? packed : pixel, toBuffer ? pixel : packed, a.rowBytes);
+      continue;
+    }
+    for (int x = a.rect.left; x < a.rect.right; ++x) {
+      std::memcpy(toBuffer ? packed : pixel, toBuffer ? pixel : packed,
+                  static_cast<std::size_t>(a.planes));
+      packed += a.planes;
+      pixel += image.planes;
+    }
+  }
+}
+
+void CopyMask(const HostRect& r, std::uint8_t* buffer) {
+  std::size_t width = static_cast<std::size_t>(r.right - r.left);
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::memcpy(buffer + static_cast<std::size_t>(y - r.top) * width,
+                run.mask->data() + static_cast<std::size_t>(y) * run.image->width + r.left, width);
+  }
+}
+
+void ClearDelivery(FilterRecord* r) {
+  r->inData = r->outData = r->maskData = nullptr;
+  r->inRowBytes = r->outRowBytes = r->maskRowBytes = 0;
+}
+
+}  // namespace
+
+void AttachImage(FilterRecord* record, Image* image, const SelectionMask* mask) {
+  run.record = record;
+  run.image = image;
+  run.mask = (mask != nullptr && !mask->empty()) ? mask : nullptr;
+  run.outPending = false;
+  run.requests = 0;
+}
+
+void TakeOutputBack() {
+  if (!run.outPending) return;
+  CopyArea(run.outArea, run.out.data, Direction::kToImage);
+  run.outPending = false;
+}
+
+std::int16_t DeliverRequest() {
+  if (run.record == nullptr || run.image == nullptr) return kHostRequestOutsideImage;
+  TakeOutputBack();
+  FilterRecord* r = run.record;
+  ClearDelivery(r);
+  ++run.requests;
+  if (AbortRequested()) return -128;
+
+  if (!Inside(r->inRect, r->inLoPlane, r->inHiPlane, true) ||
+      !Inside(r->outRect, r->outLoPlane, r->outHiPlane, true) ||
+      !Inside(r->maskRect, 0, 0, false)) {
+    return kHostRequestOutsideImage;
+  }
+  bool wantIn = !Empty(r->inRect);
+  bool wantOut = !Empty(r->outRect);
+  bool wantMask = !Empty(r->maskRect) && run.mask != nullptr;
+  Area inArea = wantIn ? AreaOf(r->inRect, r->inLoPlane, r->inHiPlane) : Area{};
+  Area outArea = wantOut ? AreaOf(r->outRect, r->outLoPlane, r->outHiPlane) : Area{};
+  std::size_t maskBytes =
+      wantMask ? static_cast<std::size_t>(r->maskRect.bottom - r->maskRect.top) *
+                     static_cast<std::size_t>(r->maskRect.right - r->maskRect.left)
+               : 0;
+  if ((wantIn && !Reserve(&run.in, BytesOf(inArea))) ||
+      (wantOut && !Reserve(&run.out, BytesOf(outArea))) ||
+      (wantMask && !Reserve(&run.maskBuffer, maskBytes))) {
+    return -108;
+  }
+  if (wantIn) {
+    CopyArea(inArea, run.in.data, Direction::kToBuffer);
+    r->inData = run.in.data;
+    r->inRowBytes = static_cast<std::int32_t>(inArea.rowBytes);
+  }
+  if (wantOut) {
+    // The output starts as the image's pixels, as an editor hands it out.
+    CopyArea(outArea, run.out.data, Direction::kToBuffer);
+    r->outData = run.out.data;
+    r->outRowBytes = static_cast<std::int32_t>(outArea.rowBytes);
+    run.outArea = outArea;
+    run.outPending = true;
+  }
+  if (wantMask) {
+    CopyMask(r->maskRect, run.maskBuffer.data);
+    r->maskData = run.maskBuffer.data;
+    r->maskRowBytes = r->maskRect.right - r->maskRect.left;
+  }
+  return 0;
+}
+
+void DetachImage() {
+  if (run.record != nullptr) ClearDelivery(run.record);
+  Release(&run.in);
+  Release(&run.out);
+  Release(&run.maskBuffer);
+  run.outPending = false;
+  run.record = nullptr;
+  run.image = nullptr;
+  run.mask = nullptr;
+}
+
+int RequestsServed() { return run.requests; }

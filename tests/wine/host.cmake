@@ -1,0 +1,42 @@
+# The host program under Wine: its core against a probe filter made for the
+# purpose (and two variants it must refuse), then against the real module.
+set(ORVANE_PROBE_DIR ${CMAKE_BINARY_DIR}/probe)
+function(orvane_probe_filter name)
+  add_library(${name} SHARED ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/probe/probe_filter.cpp
+                             ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/probe/probe_filter.rc)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE ${ARGN})
+  target_link_options(${name} PRIVATE ${ORVANE_STATIC_LINK})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".8bf"
+    RUNTIME_OUTPUT_DIRECTORY ${ORVANE_PROBE_DIR} LIBRARY_OUTPUT_DIRECTORY ${ORVANE_PROBE_DIR})
+endfunction()
+orvane_probe_filter(probe_filter)
+orvane_probe_filter(probe_not_a_filter PROBE_KIND=0x38424946L)
+orvane_probe_filter(probe_no_rgb PROBE_MODES=0x0040)
+
+orvane_wine_test(host_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/host_test.cpp
+                 LIBS orvane_host_core)
+add_dependencies(host_test probe_filter probe_not_a_filter probe_no_rgb)
+set_target_properties(host_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVANE_PROBE_DIR})
+set_property(TEST wine.host_test APPEND PROPERTY ENVIRONMENT "ORVANE_PROBE_DIR=${ORVANE_PROBE_DIR}")
+
+# The real module carries its property list once its resources are built in.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/resources/windows.cmake)
+  orvane_wine_test(host_module_test
+                   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/host_module_test.cpp
+                   LIBS orvane_host_core)
+endif()
+
+# The orvane command end to end. The cases that need the statistics passes
+# wait for them; the others run against whatever the module does today.
+set(ORVANE_CLI_CASES batch failures histogram interrupt)
+if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/stats/passes_placeholder.cpp)
+  list(APPEND ORVANE_CLI_CASES match masked module-codes)
+endif()
+foreach(case IN LISTS ORVANE_CLI_CASES)
+  add_test(NAME wine.orvane.${case}
+           COMMAND ${ORVANE_WINE_RUN} ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/cli/orvane_cli_test.sh ${case})
+  set_tests_properties(wine.orvane.${case} PROPERTIES
+    ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_SOURCE=${CMAKE_CURRENT_SOURCE_DIR};ORVANE_PROBE_DIR=${ORVANE_PROBE_DIR}"
+    TIMEOUT 600)
+endforeach()
