@@ -108,16 +108,30 @@ bool LoadReporting(const std::string& path, Image* image) {
   return true;
 }
 
+// What one run on a file came to: notes for the user, and the reason when it
+// failed.
+struct FileReport {
+  std::vector<std::string> notes;
+  std::string failure;
+};
+
+void Print(const FileReport& report) {
+  for (const std::string& note : report.notes) std::printf("  note: %s\n", note.c_str());
+  std::fflush(stdout);
+  if (!report.failure.empty()) Fail(report.failure);
+}
+
 // One run of the module on the image in path; writes the result to output
-// when output is set. Answers true on success; prints one line on failure.
+// when output is set. Answers true on success.
 bool RunOnFile(FilterSession* session, const std::string& path, const std::string& maskPath,
-               FourCharCode mode, bool dialog, const std::string& output) {
+               FourCharCode mode, bool dialog, const std::string& output, FileReport* report) {
   Image image;
-  if (!LoadReporting(path, &image)) return false;
   std::string note, error;
+  if (!LoadImageFile(path, &image, &note, &report->failure)) return false;
+  if (!note.empty()) report->notes.push_back(path + ": " + note);
   SelectionMask mask;
-  if (!maskPath.empty() && !LoadMaskFile(maskPath, image.width, image.height, &mask, &error)) {
-    Fail(error);
+  if (!maskPath.empty() &&
+      !LoadMaskFile(maskPath, image.width, image.height, &mask, &report->failure)) {
     return false;
   }
   RunRequest request;
@@ -125,21 +139,27 @@ bool RunOnFile(FilterSession* session, const std::string& path, const std::strin
   request.showDialog = dialog;
   RunOutcome outcome = RunFilter(session, &image, mask.empty() ? nullptr : &mask, request);
   if (!outcome.hostError.empty()) {
-    Fail(path + ": " + outcome.hostError);
+    report->failure = path + ": " + outcome.hostError;
     return false;
   }
   if (outcome.result != 0) {
-    Fail(path + ": " + ResultText(outcome.result));
+    report->failure = path + ": " + ResultText(outcome.result);
     return false;
   }
   if (!output.empty()) {
-    if (!SaveImageFile(output, image, &note, &error)) {
-      Fail(error);
-      return false;
-    }
-    Note(output, note);
+    if (!SaveImageFile(output, image, &note, &report->failure)) return false;
+    if (!note.empty()) report->notes.push_back(output + ": " + note);
   }
   return true;
+}
+
+// A single run, its notes and failure printed as they come.
+bool RunOnFile(FilterSession* session, const std::string& path, const std::string& maskPath,
+               FourCharCode mode, bool dialog, const std::string& output) {
+  FileReport report;
+  bool ok = RunOnFile(session, path, maskPath, mode, dialog, output, &report);
+  Print(report);
+  return ok;
 }
 
 bool OpenSession(const CommandLine& line, FilterSession* session) {
@@ -147,6 +167,13 @@ bool OpenSession(const CommandLine& line, FilterSession* session) {
   std::string error;
   if (!OpenFilterSession(plugin, session, &error)) {
     Fail(error);
+    return false;
+  }
+  // Without a display the host has no window, and the module's windows
+  // would fail unseen.
+  if ((line.dialog || line.command == Command::kAbout) && session->window == nullptr) {
+    Fail(std::string(line.dialog ? "--dialog" : "about") + " needs a display, and there is none");
+    CloseFilterSession(session);
     return false;
   }
   return true;
@@ -189,18 +216,19 @@ int Apply(const CommandLine& line) {
   std::size_t done = 0, failed = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (AbortRequested()) break;
-    std::printf("[%u/%u] %s -> %s ...\n", static_cast<unsigned>(i + 1),
+    // The line opens before the run, so a long run shows what it is working on.
+    std::printf("[%u/%u] %s -> %s: ", static_cast<unsigned>(i + 1),
                 static_cast<unsigned>(jobs.size()), jobs[i].input.c_str(), jobs[i].output.c_str());
     std::fflush(stdout);
     auto started = std::chrono::steady_clock::now();
-    bool ok = RunOnFile(&session, jobs[i].input, line.mask, mode, line.dialog, jobs[i].output);
+    FileReport report;
+    bool ok = RunOnFile(&session, jobs[i].input, line.mask, mode, line.dialog, jobs[i].output,
+                        &report);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     bool stopped = !ok && AbortRequested();
-    std::printf("[%u/%u] %s: %s (%.1f s)\n", static_cast<unsigned>(i + 1),
-                static_cast<unsigned>(jobs.size()), jobs[i].input.c_str(),
-                ok ? "done" : stopped ? "stopped" : "failed", seconds);
-    std::fflush(stdout);
+    std::printf("%s (%.1f s)\n", ok ? "done" : stopped ? "stopped" : "failed", seconds);
+    Print(report);
     if (ok) ++done;
     if (!ok && !stopped) ++failed;
   }

@@ -38,6 +38,8 @@ def make(folder):
     Image.fromarray(noise, "RGBA").save(f"{folder}/noise.tga")
     gray = rng.integers(0, 256, (40, 30), np.uint8)
     Image.fromarray(gray, "L").save(f"{folder}/gray.png")
+    deep = (np.arange(40 * 30, dtype=np.uint16).reshape(40, 30) * 50)
+    Image.fromarray(deep, "I;16").save(f"{folder}/deep.png")
     # Half red, half blue, and a mask that selects only the red half.
     halves = np.zeros((40, 60, 3), np.uint8)
     halves[:, :30] = (255, 0, 0)

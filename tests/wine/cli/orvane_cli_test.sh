@@ -43,15 +43,16 @@ no_leftovers() {
 
 case_batch() {
   expect_ok analyze "$examples/coffee.jpg"
-  local inputs=("$examples/chelsea.png" "$work/gradient.bmp" "$work/noise.tga" "$work/gray.png")
+  local inputs=("$examples/chelsea.png" "$work/gradient.bmp" "$work/noise.tga" "$work/gray.png" "$work/deep.png")
   local before
   before=$(checksum "${inputs[@]}")
   expect_ok apply "${inputs[@]}" --out-dir "$work/out"
   cat "$work/stdout"
-  [ "$(grep -c ': done (' "$work/stdout")" -eq 4 ] || fail "not one line per image"
-  grep -q '^applied 4 of 4 images$' "$work/stdout" || fail "no count at the end"
+  [ "$(grep -c '^\[[1-5]/5\] .* -> .*: done (' "$work/stdout")" -eq 5 ] || fail "not one line per image"
+  grep -q '^applied 5 of 5 images$' "$work/stdout" || fail "no count at the end"
   grep -q 'gray.png: grayscale, converted to RGB' "$work/stdout" || fail "no note for the grayscale input"
-  for f in chelsea.png gradient.bmp noise.tga gray.png; do
+  grep -q 'deep.png: .*16-bit, converted to 8-bit' "$work/stdout" || fail "no note for the 16-bit input"
+  for f in chelsea.png gradient.bmp noise.tga gray.png deep.png; do
     [ -s "$work/out/$f" ] || fail "no output $f"
   done
   [ "$("$py" "$images" size "$work/out/noise.tga")" = "70 50" ] || fail "noise.tga changed size"
@@ -96,6 +97,13 @@ case_failures() {
     [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "orvane $args: not one line on stderr: $(cat "$work/stderr")"
     grep -qF "$says" "$work/stderr" || fail "orvane $args: said '$(cat "$work/stderr")', wanted '$says'"
     [ ! -e "$work/out.png" ] || { fail "orvane $args: left an output"; rm -f "$work/out.png"; }
+  done
+  # Windows without a display: said at once, not failed unseen.
+  for args in "about" "analyze $work/gradient.png --dialog"; do
+    # shellcheck disable=SC2086
+    env -u DISPLAY "$orvane" $args >"$work/stdout" 2>"$work/stderr"
+    code=$?
+    [ "$code" -eq 1 ] && grep -q 'needs a display' "$work/stderr" || fail "orvane $args without a display: $code $(cat "$work/stderr")"
   done
   [ "$(checksum "$examples"/* "$work"/*.png)" = "$before" ] || fail "an input changed"
   no_leftovers
@@ -149,7 +157,7 @@ mask[:, : w // 2] = 129
 Image.fromarray(mask, "L").save(f"{sys.argv[2]}/left_mask.png")
 PY
   expect_ok analyze "$work/coffee.png" --mask "$work/left_mask.png"
-  grep -qF "statistics file: " "$work/stdout" || fail "no word of the statistics file: $(cat "$work/stdout")"
+  grep -qF "statistics file: $WINEPREFIX/" "$work/stdout" || fail "not the prefix's statistics file: $(cat "$work/stdout")"
   [ -s "$stats_file" ] || fail "no statistics file in the prefix's drive C"
   expect_ok apply "$examples/chelsea.png" -o "$work/masked.png"
   expect_ok analyze "$work/left.png"
