@@ -29,12 +29,18 @@ const ClockSource fastClock{ReadClock, Pause, nullptr};
 
 std::int64_t Rows(const HostRect& r) { return std::int64_t{r.bottom} - r.top; }
 
+constexpr std::int64_t kLargestBuffer = 64 << 20;
+
+bool TooLarge(const HostRect& rect, std::int32_t rowBytes) {
+  return Rows(rect) * rowBytes > kLargestBuffer;
+}
+
 // Gives a buffer exactly the size the record claims: the rows of the
 // rectangle at the row stride; a stride or rectangle that claims nothing
 // gets a buffer of one byte, so any read past it is caught.
 void* Deliver(std::vector<std::uint8_t>& buffer, const HostRect& rect, std::int32_t rowBytes) {
   std::int64_t size = Rows(rect) * rowBytes;
-  if (size <= 0 || size > (64 << 20)) size = 1;
+  if (size <= 0) size = 1;
   buffer.assign(static_cast<std::size_t>(size), 0x5A);
   buffer.shrink_to_fit();
   return buffer.data();
@@ -42,12 +48,21 @@ void* Deliver(std::vector<std::uint8_t>& buffer, const HostRect& rect, std::int3
 
 std::int16_t FuzzedAdvance() {
   FuzzedDataProvider& p = *provider;
-  if (p.ConsumeBool()) return p.ConsumeIntegral<std::int16_t>();
+  if (p.ConsumeBool()) {
+    // A refusal; a host that answers 0 delivers buffers for this request.
+    std::int16_t refusal = p.ConsumeIntegral<std::int16_t>();
+    if (refusal != 0) return refusal;
+  }
   record.inRowBytes = p.ConsumeBool() ? p.ConsumeIntegral<std::int32_t>()
                                       : (std::int32_t{record.inRect.right} - record.inRect.left) * 3;
   record.outRowBytes = p.ConsumeBool() ? p.ConsumeIntegral<std::int32_t>() : record.inRowBytes;
   record.maskRowBytes = p.ConsumeBool() ? p.ConsumeIntegral<std::int32_t>()
                                         : std::int32_t{record.maskRect.right} - record.maskRect.left;
+  // A host that cannot hold what it was asked for says so.
+  if (TooLarge(record.inRect, record.inRowBytes) || TooLarge(record.outRect, record.outRowBytes) ||
+      TooLarge(record.maskRect, record.maskRowBytes)) {
+    return -108;
+  }
   record.inData = p.ConsumeBool() ? nullptr : Deliver(inBuffer, record.inRect, record.inRowBytes);
   record.outData =
       p.ConsumeBool() ? nullptr : Deliver(outBuffer, record.outRect, record.outRowBytes);

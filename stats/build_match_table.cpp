@@ -28,11 +28,11 @@ std::int64_t BuildMatchTable(ChannelDistribution& current, ChannelDistribution& 
     const float mass = current[i];
     const float room = target[t];
     if (mass > room) {
-      current[i] = mass - room;
+      current[i] = RoundedToFloat(static_cast<double>(mass) - room);
       target[t] = 0.0f;
       ++t;
     } else if (mass < room) {
-      target[t] = room - mass;
+      target[t] = RoundedToFloat(static_cast<double>(room) - mass);
       current[i] = 0.0f;
       int entry = (r + t) / 2;
       if ((r + t) % 2 != 0) {

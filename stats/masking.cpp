@@ -19,7 +19,7 @@ void WalkDraws(ChannelDistribution& red, ChannelDistribution& green, ChannelDist
   for (int level = 0; level < kLevelCount; ++level) {
     for (ChannelDistribution* values : arrays) {
       float& v = (*values)[level];
-      v = static_cast<float>(step(static_cast<double>(v), DrawMultiplier(generator)));
+      v = RoundedToFloat(step(static_cast<double>(v), DrawMultiplier(generator)));
     }
   }
 }
@@ -52,7 +52,7 @@ bool SeedOfSlot(float slot, std::uint32_t* seed) {
 void RebuildSeedEntry(ChannelDistribution& red) {
   float sum = 1e-7f;
   for (int level = 0; level < kLevelCount; ++level) {
-    if (level != kSeedEntry) sum = static_cast<float>(static_cast<double>(sum) + red[level]);
+    if (level != kSeedEntry) sum = RoundedToFloat(static_cast<double>(sum) + red[level]);
   }
-  red[kSeedEntry] = static_cast<float>(1.0 - static_cast<double>(sum));
+  red[kSeedEntry] = RoundedToFloat(1.0 - static_cast<double>(sum));
 }

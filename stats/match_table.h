@@ -1,4 +1,4 @@
-// match_table.h - histogram specification: the table that sends each input
+// match_table.h - histogram matching: the table that sends each input
 // level of a plane to an output level, and its application to the image.
 #pragma once
 

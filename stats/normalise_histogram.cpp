@@ -13,6 +13,6 @@ void NormaliseHistogram(const ChannelHistogram& counts, std::uint32_t pixelCount
   // matching walk knows how to pass over.
   const double divisor = static_cast<double>(pixelCount);
   for (int level = 0; level < kLevelCount; ++level) {
-    distribution[level] = static_cast<float>(static_cast<double>(counts[level]) / divisor);
+    distribution[level] = RoundedToFloat(static_cast<double>(counts[level]) / divisor);
   }
 }

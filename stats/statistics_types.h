@@ -21,3 +21,12 @@ using MatchTable = std::array<std::int16_t, kLevelCount>;
 // The 1024 float slots that the statistics file holds.
 constexpr int kRecordSlots = 4 * kLevelCount;
 using StatisticsRecord = std::array<float, kRecordSlots>;
+
+// The value rounded to a 32-bit float, for certain. The 32-bit module does
+// its arithmetic on the x87 unit, where the compiler may keep a "float" in a
+// wider register across statements; going through memory pins the rounding
+// where the arithmetic needs it, so both builds compute the same values.
+inline float RoundedToFloat(double value) {
+  volatile float stored = static_cast<float>(value);
+  return stored;
+}

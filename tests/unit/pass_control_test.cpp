@@ -1,6 +1,7 @@
 // Prepare's memory sizing, Start's decisions and Continue's stepping.
 #include <gtest/gtest.h>
 
+#include "platform/platform_test_hooks.h"
 #include "shell/filter_parameters.h"
 #include "tests/unit/shell_fixture.h"
 #include "ui/ui_test_hooks.h"
@@ -102,6 +103,27 @@ TEST(Start, CancelInTheDialogRunsNoPassAndLeavesTheRectangles) {
   SetModeDialogStandIn(nullptr);
   EXPECT_EQ(advanceCalls, 0);
   EXPECT_EQ(host.record.inRect.bottom, 5);
+}
+
+TEST(Start, AnalyzeAsksTheHostForTheImage) {
+  RunningHost host;
+  EXPECT_EQ(host.Call(kSelectorStart), -108) << "the host's answer to the request";
+  EXPECT_EQ(advanceCalls, 1);
+  EXPECT_TRUE(IsEmpty(host.record.inRect) && IsEmpty(host.record.maskRect));
+}
+
+TEST(Start, ApplyAllRunsTheApplyPass) {
+  for (ModeCode mode : {kModeApply, kModeApplyAll}) {
+    RunningHost host;
+    host.Call(kSelectorParameters);
+    host.Parameters()->mode = mode;
+    // The statistics file is read first, and there is none.
+    PlatformSetStatisticsPath("/nonexistent-orvane-folder/e11hh33");
+    EXPECT_EQ(host.Call(kSelectorStart), kResultFileNotFound);
+    EXPECT_EQ(advanceCalls, 0);
+    EXPECT_TRUE(IsEmpty(host.record.inRect) && IsEmpty(host.record.outRect));
+    PlatformSetStatisticsPath(nullptr);
+  }
 }
 
 TEST(Start, ImageWithFewerThanThreePlanesRunsNoPass) {

@@ -48,7 +48,8 @@ struct FakeHost {
   std::vector<std::uint8_t> image;  // rows x columns x 3
   std::vector<std::uint8_t> mask;   // rows x columns, or empty: no selection
   std::int32_t rowPadding = 7;      // bytes between delivered rows beyond the pixels
-  std::int16_t answer = 0;          // what advance-state answers
+  std::int16_t answer = 0;          // what advance-state answers...
+  int answerFrom = 1;               // ...from this request on (counted from 1); 0 before
   std::function<void(FilterRecord&)> tamper;  // changes the record after a delivery
   FakeClock* clock = nullptr;
 
@@ -128,7 +129,7 @@ struct FakeHost {
     if (host.clock != nullptr) host.requestSeconds.push_back(FakeClock::Seconds(host.clock));
     FilterRecord& rec = host.record;
     rec.inData = rec.outData = rec.maskData = nullptr;
-    if (host.answer != 0) return host.answer;
+    if (host.answer != 0 && host.requests >= host.answerFrom) return host.answer;
 
     host.inBuffer = host.TightBuffer(rec.inRect, 3, &rec.inRowBytes);
     host.CopyArea(rec.inRect, host.inBuffer, rec.inRowBytes, false);
@@ -175,6 +176,7 @@ class StatsTest : public ::testing::Test {
 
   std::vector<std::uint8_t> FileBytes() const { return FileBytesAt(path); }
   static std::vector<std::uint8_t> FileBytesAt(const std::string& at) {
+    if (std::filesystem::is_directory(at)) return {};
     std::ifstream in(at, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
   }

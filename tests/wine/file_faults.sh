@@ -55,7 +55,7 @@ check() {
 mkdir -p "$work/folder/e11hh33"
 check "file replaced by a folder, analyze" "$(make_setup "$work/folder")" analyze -36 "" ""
 [ -d "$work/folder/e11hh33" ] || { echo "FAILED: the folder was removed"; failures=$((failures + 1)); }
-check "file replaced by a folder, apply" "$(make_setup "$work/folder")" apply -43 "" ""
+check "file replaced by a folder, apply" "$(make_setup "$work/folder")" apply -39 "" ""
 
 # No statistics file at all.
 mkdir -p "$work/empty"

@@ -33,7 +33,7 @@ struct Reader {
   bool failed = false;
 
   bool Take(std::size_t n) {
-    if (failed || bytes.size() - at < n || at > bytes.size()) {
+    if (failed || at > bytes.size() || bytes.size() - at < n) {
       failed = true;
       return false;
     }
@@ -49,27 +49,18 @@ struct Reader {
   std::uint8_t U8() { return static_cast<std::uint8_t>(Little(1)); }
   std::uint16_t U16() { return static_cast<std::uint16_t>(Little(2)); }
   std::uint32_t U32() { return Little(4); }
+  // The next n bytes as they stand.
+  std::string Bytes(std::size_t n) {
+    if (!Take(n)) return "";
+    return std::string(reinterpret_cast<const char*>(bytes.data() + at - n), n);
+  }
   // A four-character code: its bytes stand reversed, so the text reads in
   // order only from the last byte back to the first.
   std::string Code() {
-    if (!Take(4)) return "";
-    std::string reversed(bytes.begin() + static_cast<long>(at - 4), bytes.begin() + static_cast<long>(at));
-    std::string inOrder(reversed.rbegin(), reversed.rend());
-    // The same code as a number: its first character in the top byte.
-    std::uint32_t asNumber = std::uint32_t{bytes[at - 4]} | std::uint32_t{bytes[at - 3]} << 8 |
-                             std::uint32_t{bytes[at - 2]} << 16 | std::uint32_t{bytes[at - 1]} << 24;
-    EXPECT_EQ(static_cast<char>(asNumber >> 24), inOrder[0]);
-    return inOrder;
+    std::string stored = Bytes(4);
+    return std::string(stored.rbegin(), stored.rend());
   }
-  std::string PString() {
-    std::uint8_t length = U8();
-    if (!Take(length)) return "";
-    return std::string(bytes.begin() + static_cast<long>(at - length), bytes.begin() + static_cast<long>(at));
-  }
-  std::string Raw(std::size_t n) {
-    if (!Take(n)) return "";
-    return std::string(bytes.begin() + static_cast<long>(at - n), bytes.begin() + static_cast<long>(at));
-  }
+  std::string PString() { return Bytes(U8()); }
   std::wstring WideString() {
     std::wstring text;
     while (wchar_t c = static_cast<wchar_t>(U16())) text += c;
@@ -112,7 +103,7 @@ TEST_F(Resources, PropertyListHoldsTheEightPropertiesInOrder) {
     std::string key = r.Code();
     EXPECT_EQ(r.U32(), 0u) << key;
     std::uint32_t length = r.U32();
-    properties.push_back({key, r.Raw(length)});
+    properties.push_back({key, r.Bytes(length)});
   }
   ASSERT_FALSE(r.failed);
   EXPECT_EQ(r.at, pipl.size()) << "nothing follows the eighth property";

@@ -12,7 +12,7 @@ program=$1
 shift
 
 template_root=${ORVANE_WINE_TEMPLATE:-${TMPDIR:-/tmp}/orvane-wine-template-$(id -u)}
-template=$template_root/prefix
+template=$template_root/prefix-2
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win32
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -24,6 +24,10 @@ make_template() {
     if [ ! -f "$template/.ready" ]; then
       rm -rf "$template"
       WINEPREFIX=$template wineboot -i >/dev/null 2>&1 || true
+      # Without a window manager Wine waits for one each time a window is
+      # hidden; windows it does not manage close at once.
+      WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+        >/dev/null 2>&1 || true
       WINEPREFIX=$template wineserver -w || true
       touch "$template/.ready"
     fi

@@ -81,6 +81,60 @@ inline void* LockHandle(HostHandle handle, HostBoolean) {
 inline void UnlockHandle(HostHandle) { ++handleCounts.unlocked; }
 inline void RecoverSpace(std::int32_t) {}
 
+// --- Scripting ---------------------------------------------------------------
+//
+// Suites that pass the module's test but record nothing: a run plays back
+// silently (no dialog) with the mode the test put in the parameters.
+
+inline DescriptorToken OpenNoReader(HostHandle, const FourCharCode*) { return nullptr; }
+inline DescriptorToken OpenNoWriter() { return nullptr; }
+template <typename... Args>
+std::int16_t NotCalled(Args...) {
+  return -1;
+}
+
+inline ReadDescriptorProcs SilentReading() {
+  ReadDescriptorProcs p{0, 18, OpenNoReader, NotCalled, nullptr};
+  p.getKey = [](DescriptorToken, FourCharCode*, FourCharCode*, std::int32_t*) -> HostBoolean {
+    return 0;
+  };
+  p.getInteger = NotCalled;
+  p.getFloat = NotCalled;
+  p.getUnitFloat = NotCalled;
+  p.getBoolean = NotCalled;
+  p.getText = NotCalled;
+  p.getAlias = NotCalled;
+  p.getEnumerated = NotCalled;
+  p.getClass = NotCalled;
+  p.getSimpleReference = NotCalled;
+  p.getObject = NotCalled;
+  p.getCount = NotCalled;
+  p.getString = NotCalled;
+  p.getPinnedInteger = NotCalled;
+  p.getPinnedFloat = NotCalled;
+  p.getPinnedUnitFloat = NotCalled;
+  return p;
+}
+
+inline WriteDescriptorProcs SilentWriting() {
+  WriteDescriptorProcs p{0, 16, OpenNoWriter, NotCalled, nullptr};
+  p.putInteger = NotCalled;
+  p.putFloat = NotCalled;
+  p.putUnitFloat = NotCalled;
+  p.putBoolean = NotCalled;
+  p.putText = NotCalled;
+  p.putAlias = NotCalled;
+  p.putEnumerated = NotCalled;
+  p.putClass = NotCalled;
+  p.putSimpleReference = NotCalled;
+  p.putObject = NotCalled;
+  p.putCount = NotCalled;
+  p.putString = NotCalled;
+  p.putScopedClass = NotCalled;
+  p.putScopedObject = NotCalled;
+  return p;
+}
+
 // --- The host ------------------------------------------------------------------
 
 struct HostBehaviour {
@@ -121,6 +175,9 @@ struct Host {
   HandleServices services{1, 7, NewHandle, DisposeHandle, GetHandleSize, SetHandleSize,
                           LockHandle, UnlockHandle, RecoverSpace};
   PlatformData platform{nullptr};
+  ReadDescriptorProcs reading = SilentReading();
+  WriteDescriptorProcs writing = SilentWriting();
+  DescriptorParameters descriptor{0, 0, 0, nullptr, &writing, &reading};
   FilterRecord record{};
   std::intptr_t data = 0;
   std::int16_t result = 0;
@@ -157,6 +214,7 @@ struct Host {
     record.abortProc = NoAbort;
     record.supportsAbsolutePlanes = 1;
     record.maxSpace = 1 << 30;
+    record.descriptorParameters = &descriptor;
   }
 
   std::int16_t Call(std::int16_t selector) {
