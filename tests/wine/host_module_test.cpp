@@ -32,6 +32,7 @@ struct Box {
   bool seen = false;
   HWND owner = nullptr;
   int button = IDOK;  // the button pressed
+  int choice = 0;     // a control clicked before the button, if any
 };
 
 BOOL CALLBACK CloseMessageBox(HWND window, LPARAM found) {
@@ -44,6 +45,7 @@ BOOL CALLBACK CloseMessageBox(HWND window, LPARAM found) {
     auto* box = reinterpret_cast<Box*>(found);
     box->owner = GetWindow(window, GW_OWNER);
     box->seen = true;
+    if (box->choice != 0) SendMessageA(GetDlgItem(window, box->choice), BM_CLICK, 0, 0);
     HWND button = GetDlgItem(window, box->button);
     if (button != nullptr) {
       PostMessageA(button, BM_CLICK, 0, 0);
@@ -63,10 +65,11 @@ bool AllEmpty(const FilterRecord& r) {
 // Runs show() while a second thread presses button in the first dialog box
 // of this process that appears.
 template <typename Show>
-Box PressWhenShown(int button, Show show) {
+Box PressWhenShown(int button, Show show, int choice = 0) {
   std::atomic<bool> done{false};
   Box box;
   box.button = button;
+  box.choice = choice;
   std::thread presser([&] {
     for (int i = 0; i < 200 && !box.seen && !done; ++i) {
       EnumWindows(CloseMessageBox, reinterpret_cast<LPARAM>(&box));
@@ -171,6 +174,39 @@ TEST_F(RealModule, TheDialogOpensOnlyWhenAskedFor) {
   box = PressWhenShown(IDOK, [&] { outcome = RunFilter(&session, &image, nullptr, request); });
   EXPECT_FALSE(box.seen);
   EXPECT_EQ(outcome.result, 0);
+}
+
+// The user picks the mode in the dialog: Analyze on one photograph, then
+// Apply on another, each a whole run with its passes.
+TEST_F(RealModule, WholeRunsInTheModeThatTheDialogChose) {
+  constexpr int kAnalyzeButton = 3;
+  constexpr int kApplyButton = 4;
+  constexpr FourCharCode kApply = MakeFourCharCode('m', 'o', 'x', '3');
+  RunRequest request;  // no recorded mode: the dialog decides
+  request.showDialog = true;
+  RunOutcome outcome;
+
+  Image reference = Gradient(40, 30);
+  Box box = PressWhenShown(
+      IDOK, [&] { outcome = RunFilter(&session, &reference, nullptr, request); }, kAnalyzeButton);
+  EXPECT_TRUE(box.seen);
+  EXPECT_EQ(outcome.result, 0) << outcome.hostError;
+  EXPECT_EQ(outcome.recordedMode, kAnalyze);
+  EXPECT_EQ(outcome.requests, 1);
+
+  Image image{40, 30, 3, {}};
+  image.pixels.assign(PixelCount(image) * 3, 0);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i / 37 % 64);
+  Image before = image;
+  box = PressWhenShown(
+      IDOK, [&] { outcome = RunFilter(&session, &image, nullptr, request); }, kApplyButton);
+  EXPECT_TRUE(box.seen);
+  EXPECT_EQ(outcome.result, 0) << outcome.hostError;
+  EXPECT_EQ(outcome.recordedMode, kApply);
+  EXPECT_EQ(outcome.requests, 2);
+  EXPECT_NE(image.pixels, before.pixels) << "Apply reshaped the image";
+  EXPECT_EQ(LockedHostHandleCount(), 0);
+  EXPECT_EQ(OpenDescriptorTokenCount(), 0);
 }
 
 }  // namespace
