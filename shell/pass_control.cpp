@@ -91,6 +91,10 @@ void OnStart(PluginData* pluginData) {
   ReadDescriptorParams(pluginData);
   if (parameters->showDialog) {
     ShowModeDialog(pluginData);
+    // The handle is not locked, and the host's own message loop ran while
+    // the dialog was open: read its data word afresh.
+    parameters = ParametersOf(pluginData);
+    if (parameters == nullptr) return;
     parameters->showDialog = 0;
   }
   if (*pluginData->result != kResultOk) return;
