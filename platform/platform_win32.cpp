@@ -72,6 +72,14 @@ void PlatformPauseBriefly() { Sleep(10); }
 const char* PlatformStatisticsPath() { return "c:\\e11hh33"; }
 
 bool PlatformReplaceFile(const char* fromPath, const char* toPath) {
+  // The new file's bytes reach the disk before the move does, so a crash
+  // in between leaves either the old file or the whole new one.
+  HANDLE file = CreateFileA(fromPath, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(file) != 0;
+  CloseHandle(file);
+  if (!flushed) return false;
   return MoveFileExA(fromPath, toPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
