@@ -85,6 +85,24 @@ std::vector<WalkCase> Cases() {
       // the remainder of the target level wins and the lower level is kept.
       {"LookAheadAtLastInputLevel", Masses{{{255, 1.0f}}}, Masses{{{254, 0.5f}, {255, 0.75f}}},
        {{255, 5}}, [](int k) { return k < 255 ? k : 254; }, -5},
+      // A positive balance keeps the lower level although the look-ahead
+      // would take the upper one (level 1: run 2 to 5, b = 1).
+      {"PositiveBalanceKeepsLower", sixteenths({4, 2, 8, 2}), sixteenths({1, 1, 1, 2, 2, 0, 9}),
+       {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+       [](int k) { return k == 0 ? 2 : k == 1 ? 3 : std::min(k + 3, 255); }, 0},
+      // The look-ahead sum is formed in double: rounded to a float it would
+      // equal the next input level's mass and keep the lower level.
+      {"LookAheadSumInDouble", Masses{{{0, 0.5f}, {1, 0.5f + std::ldexp(1.0f, -24)}}},
+       Masses{{{0, 0.25f}, {1, 0.75f}, {2, std::ldexp(1.0f, -24) - std::ldexp(1.0f, -30)}}},
+       {{0, 1}, {1, 1}}, [](int k) { return k == 0 ? 1 : 128; }, 1},
+      // A look-ahead sum equal to the next input level keeps the lower level.
+      {"LookAheadEqualKeepsLower", Masses{{{0, 0.5f}, {1, 0.75f}}},
+       Masses{{{0, 0.25f}, {1, 0.75f}, {2, 0.25f}}}, {{0, 1}, {1, 1}},
+       [](int k) { return k == 0 ? 0 : k == 1 ? 1 : std::min(k + 1, 255); }, -1},
+      // A look-ahead that cannot be ordered takes the upper level.
+      {"LookAheadNaNTakesUpper", Masses{{{0, 0.5f}, {1, kNaN}}},
+       Masses{{{0, 0.25f}, {1, 0.75f}}}, {{0, 1}},
+       [](int k) { return k == 0 ? 1 : k; }, 1},
   };
 }
 
