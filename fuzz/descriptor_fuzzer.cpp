@@ -114,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DescriptorParameters descriptor{};
   descriptor.version = p.ConsumeBool() ? 0 : 1;
   descriptor.playInfo = p.ConsumeIntegral<std::int16_t>();
-  descriptor.descriptor = p.ConsumeBool() ? NewSystemHandle(8) : nullptr;
+  HostHandle recorded = p.ConsumeBool() ? NewSystemHandle(8) : nullptr;
+  descriptor.descriptor = recorded;
   descriptor.readProcs = &reading;
   descriptor.writeProcs = &writing;
 
@@ -132,7 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ENTRYPOINT(kSelectorFinish, &record, &dataWord, &result);
   if (result != kResultOk) __builtin_trap();  // writing errors are not reported
 
-  DisposeSystemHandle(descriptor.descriptor);
+  // Without host handle services the module lets go of descriptors and
+  // never frees them: they are the host's to free.
+  if (descriptor.descriptor != recorded) DisposeSystemHandle(descriptor.descriptor);
+  DisposeSystemHandle(recorded);
   DisposeSystemHandle(record.parameters);
   DisposeSystemHandle(reinterpret_cast<HostHandle>(dataWord));
   return 0;

@@ -9,8 +9,17 @@
 #include "shell/host_handles.h"
 
 FilterParameters* ParametersOf(const PluginData* pluginData) {
-  HostHandle handle = pluginData->filterRecord->parameters;
-  if (handle == nullptr) return nullptr;
+  const FilterRecord* record = pluginData->filterRecord;
+  HostHandle handle = record->parameters;
+  if (handle == nullptr || *handle == nullptr) return nullptr;
+  // The host keeps the handle between runs and may hand back another one;
+  // where its services can tell, a handle too small for the block is not
+  // ours to read or write.
+  const HandleServices* services = record->handleServices;
+  if (HandleServicesUsable(services) &&
+      services->getHandleSize(handle) < static_cast<std::int32_t>(sizeof(FilterParameters))) {
+    return nullptr;
+  }
   return static_cast<FilterParameters*>(*handle);
 }
 
@@ -18,7 +27,12 @@ void StoreResult(const PluginData* pluginData, std::int16_t code) { *pluginData-
 
 void InitParameters(PluginData* pluginData) {
   FilterRecord* record = pluginData->filterRecord;
-  if (record->parameters != nullptr) return;
+  if (record->parameters != nullptr) {
+    // An existing block is never changed; one that cannot hold the
+    // parameters leaves the handlers nothing to work with.
+    if (ParametersOf(pluginData) == nullptr) StoreResult(pluginData, kResultOutOfMemory);
+    return;
+  }
 
   record->parameters = NewHostHandle(record->handleServices, sizeof(FilterParameters));
   if (record->parameters == nullptr) {

@@ -38,6 +38,15 @@ bool WritingRoutinesPresent(const WriteDescriptorProcs* p) {
          p->putScopedClass && p->putScopedObject;
 }
 
+// Descriptors are always the host's handles: without usable host services
+// the module's own fallback would release memory it never made, so the
+// descriptor is then only let go of, and the host keeps what it made.
+void DisposeDescriptor(const HandleServices* handleServices, HostHandle descriptor) {
+  if (descriptor != nullptr && HandleServicesUsable(handleServices)) {
+    DisposeHostHandle(handleServices, descriptor);
+  }
+}
+
 }  // namespace
 
 bool DescriptorSuitesUsable(const DescriptorParameters* parameters) {
@@ -53,9 +62,7 @@ bool DescriptorSuitesUsable(const DescriptorParameters* parameters) {
 std::int16_t CloseDescriptorReader(DescriptorParameters* parameters,
                                    const HandleServices* handleServices, DescriptorToken* token) {
   std::int16_t code = parameters->readProcs->closeReader(*token);
-  if (parameters->descriptor != nullptr) {
-    DisposeHostHandle(handleServices, parameters->descriptor);
-  }
+  DisposeDescriptor(handleServices, parameters->descriptor);
   parameters->descriptor = nullptr;
   *token = nullptr;
   return code;
@@ -63,10 +70,8 @@ std::int16_t CloseDescriptorReader(DescriptorParameters* parameters,
 
 void CloseDescriptorWriter(DescriptorParameters* parameters, const HandleServices* handleServices,
                            DescriptorToken* token) {
-  if (parameters->descriptor != nullptr) {
-    DisposeHostHandle(handleServices, parameters->descriptor);
-    parameters->descriptor = nullptr;
-  }
+  DisposeDescriptor(handleServices, parameters->descriptor);
+  parameters->descriptor = nullptr;
   HostHandle written = nullptr;
   parameters->writeProcs->closeWriter(*token, &written);
   parameters->descriptor = written;

@@ -215,3 +215,23 @@ TEST(Parameters, MadeByTheNextCallAfterAFailure) {
   EXPECT_EQ(host.Call(kSelectorParameters), kResultOk);
   EXPECT_NE(host.Parameters(), nullptr);
 }
+
+TEST(Parameters, AHostHandleThatCannotHoldThemStopsEveryHandler) {
+  struct Case {
+    const char* name;
+    std::int32_t size;   // size of the handle the host hands in
+    bool nullData;       // a handle whose data word is null
+  };
+  const Case cases[] = {{"two bytes", 2, false}, {"null data word", 16, true}};
+  for (const Case& c : cases) {
+    RunningHost host;
+    host.record.parameters = shell_fixture::NewTestHandle(c.size);
+    void* data = *host.record.parameters;
+    if (c.nullData) *host.record.parameters = nullptr;
+    for (std::int16_t selector : {kSelectorParameters, kSelectorPrepare, kSelectorStart}) {
+      EXPECT_EQ(host.Call(selector), kResultOutOfMemory) << c.name << ", selector " << selector;
+    }
+    EXPECT_EQ(advanceCalls, 0) << c.name;
+    *host.record.parameters = data;  // give the fixture its block back
+  }
+}

@@ -1,6 +1,7 @@
 // Reading the mode at Start and writing it back at Finish.
 #include <gtest/gtest.h>
 
+#include "shell/host_handles.h"
 #include "shell/scripting.h"
 #include "tests/unit/fake_descriptor.h"
 #include "tests/unit/shell_fixture.h"
@@ -152,4 +153,25 @@ TEST(Scripting, SuitesThatFailTheTestAreNotUsed) {
     EXPECT_EQ(state.readersOpened + state.writersOpened, 0) << c.name;
     EXPECT_EQ(host.Parameters()->mode, kModeAnalyze) << c.name;
   }
+}
+
+TEST(Scripting, WithoutHostHandleServicesTheHostsDescriptorIsOnlyLetGo) {
+  ScriptingHost host;
+  host.record.handleServices = nullptr;  // the module's own handles from here
+  host.Record({{kDisP, kMooD, kModeApply}});
+  HostHandle recorded = host.descriptor.descriptor;
+  shell_fixture::handleLog.disposed = 0;
+  EXPECT_EQ(host.Call(kSelectorStart), kResultOk);
+  EXPECT_EQ(host.Parameters()->mode, kModeApply);
+  EXPECT_EQ(host.descriptor.descriptor, nullptr);
+  host.Call(kSelectorFinish);
+  HostHandle written = host.descriptor.descriptor;
+  host.Call(kSelectorFinish);  // a second Finish lets go of the first one's descriptor
+  EXPECT_EQ(shell_fixture::handleLog.disposed, 0) << "the host's handles are the host's";
+  shell_fixture::DisposeTestHandle(recorded);
+  shell_fixture::DisposeTestHandle(written);
+  DisposeSystemHandle(host.record.parameters);
+  DisposeSystemHandle(reinterpret_cast<HostHandle>(host.data));
+  host.record.parameters = nullptr;
+  host.data = 0;
 }

@@ -29,8 +29,10 @@ inline HandleLog handleLog;
 inline HostHandle NewTestHandle(std::int32_t size) {
   int n = handleLog.made++;
   if (n == handleLog.failNewAt) return nullptr;
-  auto handle = static_cast<HostHandle>(std::calloc(1, sizeof(void*)));
+  // The handle's first word is the data address, its second the size.
+  auto handle = static_cast<HostHandle>(std::calloc(2, sizeof(void*)));
   *handle = std::calloc(static_cast<std::size_t>(size) + 1, 1);
+  handle[1] = reinterpret_cast<void*>(static_cast<std::intptr_t>(size));
   return handle;
 }
 inline void DisposeTestHandle(HostHandle handle) {
@@ -39,7 +41,9 @@ inline void DisposeTestHandle(HostHandle handle) {
   std::free(*handle);
   std::free(handle);
 }
-inline std::int32_t GetTestHandleSize(HostHandle) { return 0; }
+inline std::int32_t GetTestHandleSize(HostHandle handle) {
+  return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(handle[1]));
+}
 inline std::int16_t SetTestHandleSize(HostHandle, std::int32_t) { return 0; }
 inline void* LockTestHandle(HostHandle handle, HostBoolean) {
   ++handleLog.locks;

@@ -61,8 +61,10 @@ inline HandleCounts handleCounts;
 
 inline HostHandle NewHandle(std::int32_t size) {
   if (size < 0) return nullptr;
-  auto handle = static_cast<HostHandle>(std::calloc(1, sizeof(void*)));
+  // The handle's first word is the data address, its second the size.
+  auto handle = static_cast<HostHandle>(std::calloc(2, sizeof(void*)));
   *handle = std::calloc(static_cast<std::size_t>(size) + 1, 1);
+  handle[1] = reinterpret_cast<void*>(static_cast<std::intptr_t>(size));
   ++handleCounts.made;
   return handle;
 }
@@ -72,7 +74,9 @@ inline void DisposeHandle(HostHandle handle) {
   std::free(handle);
   ++handleCounts.disposed;
 }
-inline std::int32_t GetHandleSize(HostHandle) { return 0; }
+inline std::int32_t GetHandleSize(HostHandle handle) {
+  return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(handle[1]));
+}
 inline std::int16_t SetHandleSize(HostHandle, std::int32_t) { return -108; }
 inline void* LockHandle(HostHandle handle, HostBoolean) {
   ++handleCounts.locked;
