@@ -45,6 +45,13 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? "." : folder.substr(0, slash);
 }
 
+// The folder part of a path; "." when it has none.
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
 std::string FullPath(const std::string& path) {
   char full[MAX_PATH * 2] = {0};
   DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
@@ -83,15 +90,56 @@ struct Job {
   std::string output;
 };
 
-bool RefuseOverwritingInputs(const std::vector<Job>& jobs, const std::vector<std::string>& inputs) {
-  for (const Job& job : jobs) {
+// Two names for one file (a link, another spelling): the same volume and
+// file index. False when either cannot be opened.
+bool SameFile(const std::string& a, const std::string& b) {
+  auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = GetFileInformationByHandle(file, info) != 0;
+    CloseHandle(file);
+    return ok;
+  };
+  BY_HANDLE_FILE_INFORMATION x{}, y{};
+  return identify(a, &x) && identify(b, &y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+         x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Everything about the outputs that can be known before a run: none replaces
+// an input (under any name), none is named twice, and each can be written
+// where it is named. One line and true when something is wrong.
+bool RefuseOutputs(const std::vector<Job>& jobs, const std::vector<std::string>& inputs) {
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const Job& job = jobs[j];
     if (job.output.empty()) continue;
     for (const std::string& in : inputs) {
-      if (!in.empty() && FullPath(job.output) == FullPath(in)) {
+      if (!in.empty() && (FullPath(job.output) == FullPath(in) || SameFile(job.output, in))) {
         Fail("the output " + job.output + " would replace the input " + in +
              "; inputs are never changed");
         return true;
       }
+    }
+    for (std::size_t k = 0; k < j; ++k) {
+      if (FullPath(jobs[k].output) == FullPath(job.output)) {
+        Fail("the results of " + jobs[k].input + " and " + job.input + " would both be " +
+             job.output + "; give the inputs different names");
+        return true;
+      }
+    }
+    if (IsFolder(job.output)) {
+      Fail("cannot write " + job.output + ": it is a folder");
+      return true;
+    }
+    std::string folder = FolderOf(FullPath(job.output));
+    if (!IsFolder(folder)) {
+      Fail("cannot write " + job.output + ": there is no folder " + FolderOf(job.output));
+      return true;
     }
   }
   return false;
@@ -192,14 +240,22 @@ int Analyze(const CommandLine& line) {
 
 int Apply(const CommandLine& line) {
   std::vector<Job> jobs;
+  bool madeOutDir = false;
   if (!line.outDir.empty()) {
-    CreateDirectoryA(line.outDir.c_str(), nullptr);
-    DWORD attributes = GetFileAttributesA(line.outDir.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      Fail("cannot use " + line.outDir + " as the output folder");
+    madeOutDir = CreateDirectoryA(line.outDir.c_str(), nullptr) != 0;
+    if (!IsFolder(line.outDir)) {
+      Fail("cannot use " + line.outDir + " as the output folder: " +
+           (GetFileAttributesA(line.outDir.c_str()) != INVALID_FILE_ATTRIBUTES
+                ? "it is a file"
+                : "its parent folder " + FolderOf(line.outDir) + " does not exist"));
       return kExitFailed;
     }
   }
+  // A folder made for a command that then refuses to run is taken away again.
+  auto giveUp = [&] {
+    if (madeOutDir) RemoveDirectoryA(line.outDir.c_str());
+    return kExitFailed;
+  };
   for (const std::string& in : line.images) {
     // The folder keeps the user's own kind of separator.
     const char* separator = line.outDir.find('\\') == std::string::npos ? "/" : "\\";
@@ -208,10 +264,10 @@ int Apply(const CommandLine& line) {
   }
   std::vector<std::string> inputs = line.images;
   inputs.push_back(line.mask);
-  if (RefuseOverwritingInputs(jobs, inputs)) return kExitFailed;
+  if (RefuseOutputs(jobs, inputs)) return giveUp();
 
   FilterSession session;
-  if (!OpenSession(line, &session)) return kExitFailed;
+  if (!OpenSession(line, &session)) return giveUp();
   FourCharCode mode = line.applyAll ? kModeApplyAll : kModeApply;
   std::size_t done = 0, failed = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -247,8 +303,20 @@ int Match(const CommandLine& line) {
   const std::string& reference = line.images[0];
   const std::string& image = line.images[1];
   std::vector<Job> jobs{Job{image, line.output}};
-  if (RefuseOverwritingInputs(jobs, {reference, image, line.mask, line.referenceMask})) {
+  if (RefuseOutputs(jobs, {reference, image, line.mask, line.referenceMask})) {
     return kExitFailed;
+  }
+  // The statistics file is replaced by the first run: everything the second
+  // needs is checked before it, so a failure loses nothing.
+  for (const auto& [path, maskPath] :
+       {std::pair{reference, line.referenceMask}, std::pair{image, line.mask}}) {
+    int width = 0, height = 0;
+    std::string error;
+    if (!CheckImageFile(path, &width, &height, &error) ||
+        (!maskPath.empty() && !CheckMaskFile(maskPath, width, height, &error))) {
+      Fail(error);
+      return kExitFailed;
+    }
   }
   FilterSession session;
   if (!OpenSession(line, &session)) return kExitFailed;
@@ -270,7 +338,7 @@ int Match(const CommandLine& line) {
 
 int Histogram(const CommandLine& line) {
   std::vector<Job> jobs{Job{"", line.output}};
-  if (RefuseOverwritingInputs(jobs, line.images)) return kExitFailed;
+  if (RefuseOutputs(jobs, line.images)) return kExitFailed;
   std::vector<PlotColumn> columns;
   for (const std::string& path : line.images) {
     Image image;

@@ -5,13 +5,29 @@
 #include "host/filter_module.h"
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
-// The first "PIPL" resource, whatever its number.
+// The first "PIPL" resource, whatever its number or name. A name given as a
+// string lives only as long as the enumeration, so it is copied out.
+struct ResourceName {
+  bool found = false;
+  bool numbered = false;
+  WORD number = 0;
+  std::string text;
+  LPCSTR Get() const { return numbered ? MAKEINTRESOURCEA(number) : text.c_str(); }
+};
+
 BOOL CALLBACK FirstName(HMODULE, LPCSTR, LPSTR name, LONG_PTR found) {
-  auto* out = reinterpret_cast<LPSTR*>(found);
-  *out = name;
+  auto* out = reinterpret_cast<ResourceName*>(found);
+  out->found = true;
+  out->numbered = IS_INTRESOURCE(name);
+  if (out->numbered) {
+    out->number = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
+  } else {
+    out->text = name;
+  }
   return FALSE;
 }
 
@@ -37,9 +53,9 @@ bool LoadFilterModule(const std::string& path, FilterModule* module, std::string
     *error = "cannot load the filter module " + path + ": " + SystemMessage(GetLastError());
     return false;
   }
-  LPSTR name = nullptr;
+  ResourceName name;
   EnumResourceNamesA(module->library, "PIPL", FirstName, reinterpret_cast<LONG_PTR>(&name));
-  HRSRC resource = name != nullptr ? FindResourceA(module->library, name, "PIPL") : nullptr;
+  HRSRC resource = name.found ? FindResourceA(module->library, name.Get(), "PIPL") : nullptr;
   HGLOBAL loaded = resource != nullptr ? LoadResource(module->library, resource) : nullptr;
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
   if (bytes == nullptr) {

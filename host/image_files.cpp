@@ -43,10 +43,10 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-}  // namespace
-
-bool LoadImageFile(const std::string& path, Image* image, std::string* note, std::string* error) {
-  note->clear();
+// The checks a file's header allows before it is decoded: it exists, stb
+// reads its header, and its size fits the filter interface and this process.
+bool CheckImageHeader(const std::string& path, int* widthOut, int* heightOut, int* channelsOut,
+                      std::string* error) {
   if (!FileExists(path)) {
     *error = "cannot read " + path + ": no such file";
     return false;
@@ -69,24 +69,20 @@ bool LoadImageFile(const std::string& path, Image* image, std::string* note, std
              std::to_string(height) + " pixels)";
     return false;
   }
-  bool sixteen = stbi_is_16_bit(path.c_str()) != 0;
-  stbi_uc* data = stbi_load(path.c_str(), &width, &height, &channels, planes);
-  if (data == nullptr) {
-    *error = "cannot read " + path + ": " + stbi_failure_reason();
-    return false;
-  }
-  image->width = width;
-  image->height = height;
-  image->planes = planes;
-  image->pixels.assign(data, data + pixels * static_cast<std::uint64_t>(planes));
-  stbi_image_free(data);
-  if (channels <= 2) *note = "grayscale, converted to RGB";
-  if (sixteen) *note += std::string(note->empty() ? "" : "; ") + "16-bit, converted to 8-bit";
+  *widthOut = width;
+  *heightOut = height;
+  *channelsOut = channels;
   return true;
 }
 
-bool LoadMaskFile(const std::string& path, int width, int height, SelectionMask* mask,
-                  std::string* error) {
+}  // namespace
+
+bool CheckImageFile(const std::string& path, int* width, int* height, std::string* error) {
+  int channels = 0;
+  return CheckImageHeader(path, width, height, &channels, error);
+}
+
+bool CheckMaskFile(const std::string& path, int width, int height, std::string* error) {
   if (!FileExists(path)) {
     *error = "cannot read the mask " + path + ": no such file";
     return false;
@@ -101,6 +97,37 @@ bool LoadMaskFile(const std::string& path, int width, int height, SelectionMask*
              ", the image " + std::to_string(width) + " x " + std::to_string(height);
     return false;
   }
+  return true;
+}
+
+bool LoadImageFile(const std::string& path, Image* image, std::string* note, std::string* error) {
+  note->clear();
+  int width = 0, height = 0, channels = 0;
+  if (!CheckImageHeader(path, &width, &height, &channels, error)) return false;
+  int planes = (channels == 2 || channels == 4) ? 4 : 3;
+  bool sixteen = stbi_is_16_bit(path.c_str()) != 0;
+  stbi_uc* data = stbi_load(path.c_str(), &width, &height, &channels, planes);
+  if (data == nullptr) {
+    *error = "cannot read " + path + ": " + stbi_failure_reason();
+    return false;
+  }
+  image->width = width;
+  image->height = height;
+  image->planes = planes;
+  // The decoder's own size counts: the header read above may have come from
+  // another reading of the file.
+  const std::uint64_t loaded = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  image->pixels.assign(data, data + loaded * static_cast<std::uint64_t>(planes));
+  stbi_image_free(data);
+  if (channels <= 2) *note = "grayscale, converted to RGB";
+  if (sixteen) *note += std::string(note->empty() ? "" : "; ") + "16-bit, converted to 8-bit";
+  return true;
+}
+
+bool LoadMaskFile(const std::string& path, int width, int height, SelectionMask* mask,
+                  std::string* error) {
+  if (!CheckMaskFile(path, width, height, error)) return false;
+  int w = 0, h = 0, channels = 0;
   stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 1);
   if (data == nullptr) {
     *error = "cannot read the mask " + path + ": " + stbi_failure_reason();
@@ -128,6 +155,12 @@ bool SaveImageFile(const std::string& path, const Image& image, std::string* not
   std::string ext = Extension(path);
   if ((ext == ".jpg" || ext == ".jpeg") && image.planes == 4) {
     *note = "JPEG keeps no transparency; it was left out";
+  }
+  const bool known = ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" ||
+                     ext == ".tga";
+  if (!known) {
+    *note = (ext.empty() ? std::string("no extension") : "no writer for " + ext) +
+            ": written as PNG";
   }
   // The temporary file keeps the target's extension, so it is written in the
   // target's format.

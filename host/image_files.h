@@ -16,6 +16,12 @@ constexpr int kLargestSide = 32767;
 
 bool LoadImageFile(const std::string& path, Image* image, std::string* note, std::string* error);
 
+// What can be known of an image or a mask before decoding it: it exists, its
+// header reads, and its size fits (a mask: the image's size). For checking
+// every file of a command before its first run changes anything.
+bool CheckImageFile(const std::string& path, int* width, int* height, std::string* error);
+bool CheckMaskFile(const std::string& path, int width, int height, std::string* error);
+
 // A grayscale image of width x height; other images are read as their
 // luminance.
 bool LoadMaskFile(const std::string& path, int width, int height, SelectionMask* mask,

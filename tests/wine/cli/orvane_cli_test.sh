@@ -73,6 +73,7 @@ PY
 # file, the inputs as they were.
 case_failures() {
   local before
+  ln -sf gradient.png "$work/link.png"
   before=$(checksum "$examples"/* "$work"/*.png)
   local -a table=(
     "1|cannot read|analyze $work/broken.png"
@@ -82,6 +83,10 @@ case_failures() {
     "1|is 10 x 10, the image 60 x 40|apply $work/halves.png --mask $work/small_mask.png -o $work/out.png"
     "1|would replace the input|apply $work/gradient.png -o $work/gradient.png"
     "1|would replace the input|match $examples/coffee.jpg $work/halves.png -o $examples/coffee.jpg"
+    "1|would replace the input|apply $work/link.png -o $work/gradient.png"
+    "1|would both be|apply $work/gradient.png $work/gradient.png --out-dir $work/twice"
+    "1|there is no folder|apply $work/gradient.png -o $work/nowhere/out.png"
+    "1|is 10 x 10, the image 60 x 40|match $examples/coffee.jpg $work/halves.png --mask $work/small_mask.png -o $work/out.png"
     "1|cannot load the filter module|apply $work/gradient.png -o $work/out.png --plugin $work/none.8bf"
     "1|not a 32-bit Windows module|apply $work/gradient.png -o $work/out.png --plugin $work/gradient.png"
     "2|needs either -o OUTPUT or --out-dir DIR|apply $work/gradient.png"
@@ -89,6 +94,11 @@ case_failures() {
     "2|unknown option --bogus|match a b -o c --bogus"
     "2|unknown command|transmogrify $work/gradient.png"
   )
+  # A match that fails on its second image must not have replaced the
+  # statistics of the first.
+  expect_ok analyze "$work/gradient.png"
+  local statistics_before
+  statistics_before=$(checksum "$stats_file")
   for row in "${table[@]}"; do
     IFS='|' read -r want says args <<<"$row"
     # shellcheck disable=SC2086
@@ -106,6 +116,8 @@ case_failures() {
     [ "$code" -eq 1 ] && grep -q 'needs a display' "$work/stderr" || fail "orvane $args without a display: $code $(cat "$work/stderr")"
   done
   [ "$(checksum "$examples"/* "$work"/*.png)" = "$before" ] || fail "an input changed"
+  [ "$(checksum "$stats_file")" = "$statistics_before" ] || fail "a failed run replaced the statistics"
+  [ ! -e "$work/twice" ] || fail "a refused batch left its output folder"
   no_leftovers
 }
 
