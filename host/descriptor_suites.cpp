@@ -21,7 +21,6 @@ constexpr FourCharCode kTypeFloat = MakeFourCharCode('d', 'o', 'u', 'b');
 constexpr FourCharCode kTypeUnitFloat = MakeFourCharCode('U', 'n', 't', 'F');
 constexpr FourCharCode kTypeClass = MakeFourCharCode('t', 'y', 'p', 'e');
 constexpr FourCharCode kTypeCount = MakeFourCharCode('c', 'o', 'u', 'n');
-constexpr std::int16_t kKeyMissing = -1715;
 
 // One value as it lies in the descriptor's handle.
 struct Entry {
@@ -98,7 +97,7 @@ std::int16_t CloseReader(DescriptorToken token) {
   for (FourCharCode key : reader->wanted) {
     bool present = std::any_of(reader->entries.begin(), reader->entries.end(),
                                [key](const Entry& e) { return e.key == key; });
-    if (!present) code = kKeyMissing;
+    if (!present) code = kResultKeyMissing;
   }
   Forget(readers, reader);
   return code;

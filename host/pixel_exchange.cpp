@@ -2,7 +2,8 @@
 //
 // The rectangles and plane numbers come from the module and are checked
 // against the image before anything is copied; buffers are sized from the
-// checked rectangles in 64-bit arithmetic. Buffers hold exactly the requested
+// checked rectangles, which lie inside an image already held in memory, so
+// their sizes cannot overflow. Buffers hold exactly the requested
 // planes, interleaved, with rows packed at their own stride.
 #include "host/pixel_exchange.h"
 

@@ -51,11 +51,7 @@ void PlatformPauseBriefly() {
   nanosleep(&pause, nullptr);
 }
 
-const char* PlatformStatisticsPath() {
-  const char* fromEnvironment = std::getenv("ORVANE_STATISTICS_PATH");
-  if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') return fromEnvironment;
-  return statisticsPath;
-}
+const char* PlatformStatisticsPath() { return statisticsPath; }
 
 namespace {
 

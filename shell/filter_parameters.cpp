@@ -25,6 +25,12 @@ FilterParameters* ParametersOf(const PluginData* pluginData) {
 
 void StoreResult(const PluginData* pluginData, std::int16_t code) { *pluginData->result = code; }
 
+void EmptyRectangles(FilterRecord* record) {
+  record->inRect = HostRect{0, 0, 0, 0};
+  record->outRect = HostRect{0, 0, 0, 0};
+  record->maskRect = HostRect{0, 0, 0, 0};
+}
+
 void InitParameters(PluginData* pluginData) {
   FilterRecord* record = pluginData->filterRecord;
   if (record->parameters != nullptr) {

@@ -29,12 +29,6 @@ std::int32_t SaturateToInt32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp(value, kInt32Min, kInt32Max));
 }
 
-void EmptyRects(FilterRecord* record) {
-  record->inRect = HostRect{0, 0, 0, 0};
-  record->outRect = HostRect{0, 0, 0, 0};
-  record->maskRect = HostRect{0, 0, 0, 0};
-}
-
 bool IsPassMode(ModeCode mode) {
   return mode == kModeAnalyze || mode == kModeApply || mode == kModeApplyAll;
 }
@@ -102,7 +96,7 @@ void OnStart(PluginData* pluginData) {
   if (parameters->runWhole) {
     RunMode(pluginData);
   } else {
-    EmptyRects(record);
+    EmptyRectangles(record);
   }
 }
 
@@ -116,7 +110,7 @@ void RunMode(PluginData* pluginData) {
   FilterRecord* record = pluginData->filterRecord;
   if (record->planes < 3) {
     StoreResult(pluginData, kResultNeedsRgb);
-    EmptyRects(record);
+    EmptyRectangles(record);
     return;
   }
   if (parameters->mode == kModeAnalyze) {
@@ -137,7 +131,7 @@ void OnContinue(PluginData* pluginData) {
   if (parameters == nullptr) return;
 
   if (!parameters->runWhole && StepRows(record, parameters->rowsPerPass)) return;
-  EmptyRects(record);
+  EmptyRectangles(record);
 }
 
 void OnFinish(PluginData* pluginData) {

@@ -38,3 +38,7 @@ FilterParameters* ParametersOf(const PluginData* pluginData);
 
 // Stores a result code through the block's result word.
 void StoreResult(const PluginData* pluginData, std::int16_t code);
+
+// Sets the input, output and mask rectangles to empty (all four numbers 0),
+// in that order, so the host goes on to Finish.
+void EmptyRectangles(FilterRecord* record);

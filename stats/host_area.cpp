@@ -42,9 +42,3 @@ bool MeasureBuffer(const void* buffer, std::int32_t rowBytes, AreaSize size,
   const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(buffer);
   return static_cast<std::uint64_t>(span) <= UINTPTR_MAX - start;
 }
-
-void EmptyRectangles(FilterRecord* record) {
-  record->inRect = HostRect{};
-  record->outRect = HostRect{};
-  record->maskRect = HostRect{};
-}

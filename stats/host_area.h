@@ -4,7 +4,8 @@
 // The host's rectangles, buffers and strides are outside input. A pass asks
 // for its area with RequestWholeArea, then measures the delivered buffers
 // with MeasureBuffer; only a buffer that measures up is handed to a kernel.
-// Every pass ends with EmptyRectangles, whatever happened before.
+// Every pass ends with EmptyRectangles (shell/plugin_data.h), whatever
+// happened before.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +43,3 @@ bool MeasureBuffer(const void* buffer, std::int32_t rowBytes, AreaSize size,
 inline std::int32_t PlaneSpan(std::int16_t loPlane, std::int16_t hiPlane) {
   return static_cast<std::int32_t>(hiPlane) - loPlane + 1;
 }
-
-// Sets the input, output and mask rectangles to empty, in that order, so the
-// host goes on to Finish.
-void EmptyRectangles(FilterRecord* record);

@@ -158,7 +158,6 @@ struct FakeHost {
 class StatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("ORVANE_STATISTICS_PATH");
     char pattern[] = "/tmp/orvane-stats-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder = pattern;

@@ -266,7 +266,6 @@ struct Host {
   void TakeOutputBack() {
     if (out.data == nullptr || outBytesPerPixel < 3) return;
     const HostRect& r = deliveredOut;
-    int width = r.right - r.left;
     for (int y = r.top; y < r.bottom; ++y) {
       for (int x = r.left; x < r.right; ++x) {
         const std::uint8_t* src =
@@ -275,7 +274,6 @@ struct Host {
         std::memcpy(&image.pixels[(static_cast<std::size_t>(y) * image.columns + x) * 3], src, 3);
       }
     }
-    (void)width;
     FreeGuarded(out);
   }
 
