@@ -10,6 +10,7 @@ packages=(
   wine wine32:i386
   xvfb xauth x11-apps x11-utils xdotool imagemagick
   libstb-dev
+  libvips-dev libvips-tools pkg-config parallel openssh-client dpkg-dev
   python3 python3-numpy python3-pil
 )
 

@@ -1,0 +1,257 @@
+// protocol.cpp - framing of requests and answers, and its checks.
+#include "host/protocol.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t kRequestMagic[4] = {'O', 'R', 'V', 'Q'};
+constexpr std::uint8_t kAnswerMagic[4] = {'O', 'R', 'V', 'A'};
+constexpr std::size_t kRequestHeaderBytes = 32;
+constexpr std::size_t kAnswerHeaderBytes = 40;
+
+void Put32(std::uint8_t* at, std::uint32_t v) {
+  at[0] = static_cast<std::uint8_t>(v);
+  at[1] = static_cast<std::uint8_t>(v >> 8);
+  at[2] = static_cast<std::uint8_t>(v >> 16);
+  at[3] = static_cast<std::uint8_t>(v >> 24);
+}
+void Put16(std::uint8_t* at, std::uint16_t v) {
+  at[0] = static_cast<std::uint8_t>(v);
+  at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+std::uint32_t Get32(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+std::uint16_t Get16(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | at[1] << 8);
+}
+
+bool KnownKind(std::uint32_t kind) {
+  return kind >= static_cast<std::uint32_t>(RequestKind::kRun) &&
+         kind <= static_cast<std::uint32_t>(RequestKind::kQuit);
+}
+
+std::size_t ImageBytes(std::uint32_t width, std::uint32_t height, std::uint32_t planes) {
+  return static_cast<std::size_t>(width) * height * planes;
+}
+
+bool Send(const ByteWriter& out, const void* from, std::size_t n) {
+  return n == 0 || out.write(out.context, static_cast<const std::uint8_t*>(from), n);
+}
+
+bool SendText(const ByteWriter& out, const std::string& text) {
+  // A text longer than the reader takes is cut, not refused: it is only words.
+  std::uint32_t n = static_cast<std::uint32_t>(
+      text.size() > kMostTextBytes ? kMostTextBytes : text.size());
+  std::uint8_t length[4];
+  Put32(length, n);
+  return Send(out, length, 4) && Send(out, text.data(), n);
+}
+
+// Reads a frame's header: kEnd when the stream ends before its first byte.
+FrameStatus ReadHeader(const ByteReader& in, std::uint8_t* header, std::size_t size,
+                       const std::uint8_t (&magic)[4], std::string* error) {
+  if (!in.read(in.context, header, 1)) return FrameStatus::kEnd;
+  if (!in.read(in.context, header + 1, size - 1)) {
+    *error = "the stream ended inside a frame header";
+    return FrameStatus::kBroken;
+  }
+  if (std::memcmp(header, magic, 4) != 0) {
+    *error = "not a frame of the host protocol";
+    return FrameStatus::kBroken;
+  }
+  if (Get32(header + 4) != kProtocolVersion) {
+    *error = "the other side speaks protocol version " + std::to_string(Get32(header + 4)) +
+             ", this one " + std::to_string(kProtocolVersion);
+    return FrameStatus::kBroken;
+  }
+  if (!KnownKind(Get32(header + 8))) {
+    *error = "unknown request kind " + std::to_string(Get32(header + 8));
+    return FrameStatus::kBroken;
+  }
+  return FrameStatus::kOk;
+}
+
+bool ReadBytes(const ByteReader& in, std::vector<std::uint8_t>* into, std::size_t n,
+               const char* what, std::string* error) {
+  into->resize(n);
+  if (n > 0 && !in.read(in.context, into->data(), n)) {
+    *error = std::string("the stream ended inside the ") + what;
+    return false;
+  }
+  return true;
+}
+
+bool ReadText(const ByteReader& in, std::string* text, std::string* error) {
+  std::uint8_t length[4];
+  if (!in.read(in.context, length, 4)) {
+    *error = "the stream ended inside a text";
+    return false;
+  }
+  std::uint32_t n = Get32(length);
+  if (n > kMostTextBytes) {
+    *error = "a text of " + std::to_string(n) + " bytes is longer than the protocol allows";
+    return false;
+  }
+  text->resize(n);
+  if (n > 0 && !in.read(in.context, reinterpret_cast<std::uint8_t*>(&(*text)[0]), n)) {
+    *error = "the stream ended inside a text";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ImageFieldsValid(std::uint32_t width, std::uint32_t height, std::uint32_t planes,
+                      std::string* error) {
+  if (planes != 3 && planes != 4) {
+    *error = "an image of " + std::to_string(planes) + " planes (3 or 4 are taken)";
+    return false;
+  }
+  if (width == 0 || height == 0 || width > kMostImageSide || height > kMostImageSide) {
+    *error = "an image of " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels (each side 1 to " + std::to_string(kMostImageSide) + " is taken)";
+    return false;
+  }
+  if (static_cast<std::uint64_t>(width) * height > kMostImagePixels) {
+    *error = "an image of " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels is larger than the host takes";
+    return false;
+  }
+  return true;
+}
+
+bool WriteRequest(const ByteWriter& out, const HostRequest& request) {
+  std::uint8_t header[kRequestHeaderBytes] = {0};
+  std::memcpy(header, kRequestMagic, 4);
+  Put32(header + 4, kProtocolVersion);
+  Put32(header + 8, static_cast<std::uint32_t>(request.kind));
+  bool run = request.kind == RequestKind::kRun;
+  if (run) {
+    Put32(header + 12, request.mode);
+    header[16] = request.showDialog ? 1 : 0;
+    header[17] = request.mask.empty() ? 0 : 1;
+    Put32(header + 20, request.width);
+    Put32(header + 24, request.height);
+    Put32(header + 28, request.planes);
+  }
+  if (!Send(out, header, sizeof header)) return false;
+  if (!run) return true;
+  return Send(out, request.pixels.data(), request.pixels.size()) &&
+         Send(out, request.mask.data(), request.mask.size());
+}
+
+FrameStatus ReadRequest(const ByteReader& in, HostRequest* request, std::string* error) {
+  std::uint8_t header[kRequestHeaderBytes];
+  FrameStatus status = ReadHeader(in, header, sizeof header, kRequestMagic, error);
+  if (status != FrameStatus::kOk) return status;
+  *request = HostRequest{};
+  request->kind = static_cast<RequestKind>(Get32(header + 8));
+  if (request->kind != RequestKind::kRun) return FrameStatus::kOk;
+  request->mode = Get32(header + 12);
+  if (header[16] > 1 || header[17] > 1 || Get16(header + 18) != 0) {
+    *error = "a request with unknown flags";
+    return FrameStatus::kBroken;
+  }
+  request->showDialog = header[16] == 1;
+  request->width = Get32(header + 20);
+  request->height = Get32(header + 24);
+  request->planes = Get32(header + 28);
+  if (!ImageFieldsValid(request->width, request->height, request->planes, error)) {
+    return FrameStatus::kBroken;
+  }
+  std::size_t pixels = static_cast<std::size_t>(request->width) * request->height;
+  if (!ReadBytes(in, &request->pixels, ImageBytes(request->width, request->height, request->planes),
+                 "image", error) ||
+      (header[17] == 1 && !ReadBytes(in, &request->mask, pixels, "mask", error))) {
+    return FrameStatus::kBroken;
+  }
+  return FrameStatus::kOk;
+}
+
+bool WriteAnswer(const ByteWriter& out, const HostAnswer& answer) {
+  std::uint8_t header[kAnswerHeaderBytes] = {0};
+  std::memcpy(header, kAnswerMagic, 4);
+  Put32(header + 4, kProtocolVersion);
+  Put32(header + 8, static_cast<std::uint32_t>(answer.kind));
+  Put16(header + 12, static_cast<std::uint16_t>(answer.result));
+  Put16(header + 14, static_cast<std::uint16_t>(answer.selector));
+  Put32(header + 16, answer.recordedMode);
+  bool pixels = !answer.pixels.empty();
+  if (pixels) {
+    Put32(header + 20, answer.width);
+    Put32(header + 24, answer.height);
+    Put32(header + 28, answer.planes);
+  }
+  std::size_t notes = answer.notes.size() > kMostNotes ? kMostNotes : answer.notes.size();
+  Put32(header + 32, static_cast<std::uint32_t>(notes));
+  if (!Send(out, header, sizeof header) || !SendText(out, answer.resultText) ||
+      !SendText(out, answer.hostError)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < notes; ++i) {
+    if (!SendText(out, answer.notes[i])) return false;
+  }
+  return !pixels || Send(out, answer.pixels.data(), answer.pixels.size());
+}
+
+FrameStatus ReadAnswer(const ByteReader& in, HostAnswer* answer, std::string* error) {
+  std::uint8_t header[kAnswerHeaderBytes];
+  FrameStatus status = ReadHeader(in, header, sizeof header, kAnswerMagic, error);
+  if (status != FrameStatus::kOk) return status;
+  *answer = HostAnswer{};
+  answer->kind = static_cast<RequestKind>(Get32(header + 8));
+  answer->result = static_cast<std::int16_t>(Get16(header + 12));
+  answer->selector = static_cast<std::int16_t>(Get16(header + 14));
+  answer->recordedMode = Get32(header + 16);
+  answer->width = Get32(header + 20);
+  answer->height = Get32(header + 24);
+  answer->planes = Get32(header + 28);
+  std::uint32_t notes = Get32(header + 32);
+  if (notes > kMostNotes || Get32(header + 36) != 0) {
+    *error = "an answer with " + std::to_string(notes) + " notes or unknown fields";
+    return FrameStatus::kBroken;
+  }
+  bool pixels = answer->planes != 0;
+  if (pixels && !ImageFieldsValid(answer->width, answer->height, answer->planes, error)) {
+    return FrameStatus::kBroken;
+  }
+  if (!pixels && (answer->width != 0 || answer->height != 0)) {
+    *error = "an answer with a size but no planes";
+    return FrameStatus::kBroken;
+  }
+  if (!ReadText(in, &answer->resultText, error) || !ReadText(in, &answer->hostError, error)) {
+    return FrameStatus::kBroken;
+  }
+  answer->notes.resize(notes);
+  for (std::string& note : answer->notes) {
+    if (!ReadText(in, &note, error)) return FrameStatus::kBroken;
+  }
+  if (pixels && !ReadBytes(in, &answer->pixels,
+                           ImageBytes(answer->width, answer->height, answer->planes), "image",
+                           error)) {
+    return FrameStatus::kBroken;
+  }
+  return FrameStatus::kOk;
+}
+
+ByteReader MemoryReader(MemoryStream* stream) {
+  return ByteReader{stream, [](void* context, std::uint8_t* into, std::size_t n) {
+                      auto* s = static_cast<MemoryStream*>(context);
+                      if (s->bytes.size() - s->at < n) return false;
+                      std::memcpy(into, s->bytes.data() + s->at, n);
+                      s->at += n;
+                      return true;
+                    }};
+}
+
+ByteWriter MemoryWriter(MemoryStream* stream) {
+  return ByteWriter{stream, [](void* context, const std::uint8_t* from, std::size_t n) {
+                      auto* s = static_cast<MemoryStream*>(context);
+                      s->bytes.insert(s->bytes.end(), from, from + n);
+                      return true;
+                    }};
+}

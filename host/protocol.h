@@ -1,0 +1,96 @@
+// protocol.h - the frames the orvane command and the host program exchange
+// over the host's standard input and output.
+//
+// A request carries one thing for the host to do (run the module on an image,
+// show its about box, describe it, stop the run in hand, end); an answer
+// carries what came of it. Both are a fixed little-endian header followed by
+// their variable parts; docs/host-protocol.md gives the layout byte by byte.
+//
+// The same code frames on both sides: the 32-bit host under Wine and the
+// native command. Every length read from the other side is checked against
+// the limits below before anything is allocated, so a damaged or hostile
+// stream gives an error, never a huge allocation or a read out of bounds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr std::uint32_t kProtocolVersion = 1;
+
+// Requests, in the header's kind field.
+enum class RequestKind : std::uint32_t {
+  kRun = 1,       // run the module on the image that follows
+  kAbout = 2,     // selector 0: the module's about box
+  kDescribe = 3,  // the module's property list, in the answer's notes
+  kStop = 4,      // the user asked to stop: the run in hand ends through the abort test
+  kQuit = 5,      // no more requests: the host unloads the module and exits
+};
+
+// The largest image a request may carry: the filter record's sizes are
+// 16-bit, and the host holds input, output and mask at once.
+constexpr std::uint32_t kMostImageSide = 30000;
+constexpr std::uint64_t kMostImagePixels = 200ull * 1000 * 1000;
+constexpr std::uint32_t kMostTextBytes = 64 * 1024;
+constexpr std::uint32_t kMostNotes = 64;
+
+struct HostRequest {
+  RequestKind kind = RequestKind::kRun;
+  std::uint32_t mode = 0;     // run: the mode, as a recorded action hands it over
+  bool showDialog = false;    // run: the module shows its dialog (play info 1)
+  std::uint32_t width = 0;    // run: the image
+  std::uint32_t height = 0;
+  std::uint32_t planes = 0;   // 3 (RGB) or 4 (RGB and transparency)
+  std::vector<std::uint8_t> pixels;  // height rows of width pixels of planes bytes
+  std::vector<std::uint8_t> mask;    // empty, or one byte a pixel (the selection)
+};
+
+struct HostAnswer {
+  RequestKind kind = RequestKind::kRun;  // the request answered
+  std::int16_t result = 0;      // the module's result word (the first non-zero), or 0
+  std::int16_t selector = 0;    // the call that gave it
+  std::uint32_t recordedMode = 0;  // the mode Finish handed back, 0 if none
+  std::string resultText;       // the result in words
+  std::string hostError;        // set when the host itself could not do the request
+  std::vector<std::string> notes;
+  std::uint32_t width = 0;      // the image after the run, when pixels is not empty
+  std::uint32_t height = 0;
+  std::uint32_t planes = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// A byte stream: read fills exactly n bytes or answers false (end or error);
+// write sends all n bytes or answers false.
+struct ByteReader {
+  void* context;
+  bool (*read)(void* context, std::uint8_t* into, std::size_t n);
+};
+struct ByteWriter {
+  void* context;
+  bool (*write)(void* context, const std::uint8_t* from, std::size_t n);
+};
+
+// Reading answers one of these; kEnd means the stream ended cleanly before
+// a new frame began.
+enum class FrameStatus { kOk, kEnd, kBroken };
+
+bool WriteRequest(const ByteWriter& out, const HostRequest& request);
+FrameStatus ReadRequest(const ByteReader& in, HostRequest* request, std::string* error);
+
+bool WriteAnswer(const ByteWriter& out, const HostAnswer& answer);
+FrameStatus ReadAnswer(const ByteReader& in, HostAnswer* answer, std::string* error);
+
+// Whether a request's image fields describe an image the host can take:
+// sides 1..kMostImageSide, kMostImagePixels at most, 3 or 4 planes. One
+// line in *error otherwise.
+bool ImageFieldsValid(std::uint32_t width, std::uint32_t height, std::uint32_t planes,
+                      std::string* error);
+
+// Byte readers and writers over memory, for tests and the fuzzer.
+struct MemoryStream {
+  std::vector<std::uint8_t> bytes;
+  std::size_t at = 0;
+};
+ByteReader MemoryReader(MemoryStream* stream);
+ByteWriter MemoryWriter(MemoryStream* stream);
