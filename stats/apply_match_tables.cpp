@@ -2,7 +2,8 @@
 // filter rectangle, then every pixel through the tables.
 //
 // The walk covers the image size, but never more rows or columns than the
-// delivered rectangle holds; both buffers are addressed from their start.
+// delivered rectangle holds (the request refuses a delivery other than the
+// filter rectangle); both buffers are addressed from their start.
 #include <algorithm>
 
 #include "stats/host_area.h"
@@ -12,18 +13,16 @@
 void ApplyMatchTables(PluginData* pluginData, const MatchTable& red, const MatchTable& green,
                       const MatchTable& blue) {
   FilterRecord* record = pluginData->filterRecord;
-  const AreaSize delivered = SizeOfRect(record->filterRect);
-  if (delivered.rows == 0) {
+  const AreaSize asked = SizeOfRect(record->filterRect);
+  if (asked.rows == 0) {
     StoreResult(pluginData, kResultBadHostData);
     return;
   }
   if (RequestWholeArea(pluginData, RequestOutput::kYes) != kResultOk) return;
 
-  const AreaSize walk{std::min<std::int32_t>(record->imageRows, delivered.rows),
-                      std::min<std::int32_t>(record->imageColumns, delivered.columns)};
-  const bool fits = PlaneSpan(record->inLoPlane, record->inHiPlane) == kPixelBytes &&
-                    PlaneSpan(record->outLoPlane, record->outHiPlane) == kPixelBytes &&
-                    MeasureBuffer(record->inData, record->inRowBytes, walk, kPixelBytes) &&
+  const AreaSize walk{std::min<std::int32_t>(record->imageRows, asked.rows),
+                      std::min<std::int32_t>(record->imageColumns, asked.columns)};
+  const bool fits = MeasureBuffer(record->inData, record->inRowBytes, walk, kPixelBytes) &&
                     MeasureBuffer(record->outData, record->outRowBytes, walk, kPixelBytes);
   if (!fits) {
     StoreResult(pluginData, kResultBadHostData);

@@ -1,9 +1,10 @@
 // gather_histograms.cpp - one request for the whole filter rectangle, then the
 // count over exactly the delivered rectangle.
 //
-// The buffers hold the requested rectangle, so pixel (r, c) of the image sits
-// at row r - top and column c - left of the buffer; the count walks the
-// buffer from its start and never reads outside the rectangle.
+// The request has made sure the host delivered the requested rectangle and
+// planes, so pixel (r, c) of the image sits at row r - top and column
+// c - left of the buffer; the count walks the buffer from its start and never
+// reads outside the rectangle.
 #include "stats/histograms.h"
 
 #include "stats/host_area.h"
@@ -22,7 +23,6 @@ std::int16_t GatherHistograms(PluginData* pluginData, ChannelHistogram& red,
 
   const bool masked = record->haveMask != 0;
   const bool fits =
-      PlaneSpan(record->inLoPlane, record->inHiPlane) == kPixelBytes &&
       MeasureBuffer(record->inData, record->inRowBytes, size, kPixelBytes) &&
       (!masked || MeasureBuffer(record->maskData, record->maskRowBytes, size, 1));
   if (!fits) {

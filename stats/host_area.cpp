@@ -10,22 +10,49 @@ AreaSize SizeOfRect(const HostRect& rect) {
   return AreaSize{rows, columns};
 }
 
+namespace {
+
+constexpr std::int16_t kFirstPlane = 0;
+constexpr std::int16_t kLastPlane = 2;
+
+bool SameRect(const HostRect& a, const HostRect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+// What the host reports as delivered, against what was asked for.
+bool DeliveredAsAsked(const FilterRecord& record, const HostRect& asked, RequestOutput output) {
+  if (!SameRect(record.filterRect, asked) || !SameRect(record.inRect, asked) ||
+      !SameRect(record.maskRect, asked)) {
+    return false;
+  }
+  if (record.inLoPlane != kFirstPlane || record.inHiPlane != kLastPlane) return false;
+  if (output == RequestOutput::kNo) return true;
+  return SameRect(record.outRect, asked) && record.outLoPlane == kFirstPlane &&
+         record.outHiPlane == kLastPlane;
+}
+
+}  // namespace
+
 std::int16_t RequestWholeArea(PluginData* pluginData, RequestOutput output) {
   FilterRecord* record = pluginData->filterRecord;
+  const HostRect asked = record->filterRect;
   record->supportsAbsolutePlanes = 1;
   record->wantsAbsolutePlanes = 1;
   record->inRect = record->filterRect;
   if (output == RequestOutput::kYes) record->outRect = record->filterRect;
   record->maskRect = record->filterRect;
-  record->inLoPlane = 0;
-  record->inHiPlane = 2;
+  record->inLoPlane = kFirstPlane;
+  record->inHiPlane = kLastPlane;
   if (output == RequestOutput::kYes) {
-    record->outLoPlane = 0;
-    record->outHiPlane = 2;
+    record->outLoPlane = kFirstPlane;
+    record->outHiPlane = kLastPlane;
   }
-  const std::int16_t answer =
+  std::int16_t answer =
       record->advanceState != nullptr ? record->advanceState()
                                       : static_cast<std::int16_t>(kResultBadHostData);
+  if (answer == kResultOk && !DeliveredAsAsked(*record, asked, output)) {
+    answer = kResultBadHostData;
+  }
   StoreResult(pluginData, answer);
   return answer;
 }

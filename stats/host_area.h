@@ -2,8 +2,9 @@
 // the host delivered before a single byte of it is read.
 //
 // The host's rectangles, buffers and strides are outside input. A pass asks
-// for its area with RequestWholeArea, then measures the delivered buffers
-// with MeasureBuffer; only a buffer that measures up is handed to a kernel.
+// for its area with RequestWholeArea, which also refuses a delivery that is
+// not the request, then measures the delivered buffers with MeasureBuffer;
+// only a buffer that measures up is handed to a kernel.
 // Every pass ends with EmptyRectangles (shell/plugin_data.h), whatever
 // happened before.
 #pragma once
@@ -31,6 +32,12 @@ enum class RequestOutput { kNo, kYes };
 // output when asked) and for the mask of the same rectangle, through one
 // advance-state call. Stores the host's answer in the result word and
 // returns it; a record without the callback gets kResultBadHostData.
+//
+// A host may answer 0 and still deliver something else than was asked: the
+// walks are sized by the request, so after a 0 the input and mask
+// rectangles (and the output rectangle, when asked for) must be the filter
+// rectangle, the filter rectangle must be as it was, and the planes must be
+// 0 to 2. Otherwise the answer becomes kResultBadHostData.
 std::int16_t RequestWholeArea(PluginData* pluginData, RequestOutput output);
 
 // True when a buffer can hold rows x columns pixels of pixelBytes each at the
@@ -38,8 +45,3 @@ std::int16_t RequestWholeArea(PluginData* pluginData, RequestOutput output);
 // span that the address space can hold. All of it in 64-bit arithmetic.
 bool MeasureBuffer(const void* buffer, std::int32_t rowBytes, AreaSize size,
                    std::int32_t pixelBytes);
-
-// The pixel stride the host delivered for a plane range, as the record says.
-inline std::int32_t PlaneSpan(std::int16_t loPlane, std::int16_t hiPlane) {
-  return static_cast<std::int32_t>(hiPlane) - loPlane + 1;
-}

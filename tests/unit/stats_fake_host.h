@@ -4,7 +4,9 @@
 // advance-state callback the way a host does: it delivers exactly the
 // requested rectangles into buffers of its own, rows a chosen stride apart,
 // each buffer no longer than the last row needs, so that any read or write
-// past the rectangle trips the address sanitizer. Output is taken back into
+// past the rectangle trips the address sanitizer. A host told to deliver
+// other rectangles (clipped, say) sizes its buffers for those instead, as a
+// real one would. Output is taken back into
 // the image when the pass has ended with a result of 0, as a host would.
 //
 // StatsTest gives every test a private statistics path in a fresh temporary
@@ -51,6 +53,7 @@ struct FakeHost {
   std::int16_t answer = 0;          // what advance-state answers...
   int answerFrom = 1;               // ...from this request on (counted from 1); 0 before
   std::function<void(FilterRecord&)> tamper;  // changes the record after a delivery
+  std::function<void(FilterRecord&)> deliverInstead;  // changes the rectangles it delivers
   FakeClock* clock = nullptr;
 
   int requests = 0;
@@ -130,6 +133,7 @@ struct FakeHost {
     FilterRecord& rec = host.record;
     rec.inData = rec.outData = rec.maskData = nullptr;
     if (host.answer != 0 && host.requests >= host.answerFrom) return host.answer;
+    if (host.deliverInstead) host.deliverInstead(rec);
 
     host.inBuffer = host.TightBuffer(rec.inRect, 3, &rec.inRowBytes);
     host.CopyArea(rec.inRect, host.inBuffer, rec.inRowBytes, false);

@@ -389,6 +389,28 @@ std::vector<LayoutCase> BadLayouts() {
       {"output rows overlap", {}, [](FilterRecord& r) { if (r.outRect.bottom) r.outRowBytes = 11; },
        true},
       {"no callback", [](FakeHost& h) { h.record.advanceState = nullptr; }, {}},
+      // A host that answers 0 but delivers less than the request, in buffers
+      // sized for what it delivered, or moves what the request was sized by.
+      {"input a row short",
+       [](FakeHost& h) { h.deliverInstead = [](FilterRecord& r) { r.inRect.bottom -= 1; }; }, {}},
+      {"input a column short",
+       [](FakeHost& h) { h.deliverInstead = [](FilterRecord& r) { r.inRect.right -= 1; }; }, {}},
+      {"mask a row short",
+       [](FakeHost& h) {
+         h.SetMask(std::vector<std::uint8_t>(12, 255));
+         h.deliverInstead = [](FilterRecord& r) { r.maskRect.bottom -= 1; };
+       },
+       {}},
+      {"output a row short",
+       [](FakeHost& h) {
+         h.deliverInstead = [](FilterRecord& r) { if (r.outRect.bottom) r.outRect.bottom -= 1; };
+       },
+       {}, true},
+      {"filter rectangle moved", {}, [](FilterRecord& r) { r.filterRect.top = 1; }},
+      {"input planes 5 to 7", {}, [](FilterRecord& r) { r.inLoPlane = 5; r.inHiPlane = 7; }},
+      {"output planes 1 to 3", {},
+       [](FilterRecord& r) { if (r.outRect.bottom) { r.outLoPlane = 1; r.outHiPlane = 3; } },
+       true},
   };
 }
 
