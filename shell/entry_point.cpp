@@ -21,6 +21,13 @@ constexpr SelectorHandler kHandlers[] = {
 };
 constexpr std::int16_t kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
 
+// The host keeps the handle between calls and could hand back a smaller one;
+// where its services can tell, a handle too small for the block is not
+// written, as for the parameters.
+bool HoldsBlock(const HandleServices* handleServices, HostHandle handle, std::int32_t size) {
+  return !HandleServicesUsable(handleServices) || handleServices->getHandleSize(handle) >= size;
+}
+
 void FillPluginData(PluginData* block, std::int16_t* result, FilterRecord* filterRecord) {
   block->result = result;
   *result = kResultOk;
@@ -34,12 +41,17 @@ PluginData* AcquirePluginData(std::int16_t* result, FilterRecord* filterRecord,
                               std::intptr_t* data, void (*onCreate)(PluginData*)) {
   if (*data != 0) {
     auto existing = reinterpret_cast<HostHandle>(*data);
+    if (!HoldsBlock(handleServices, existing, size)) return nullptr;
     auto* block = static_cast<PluginData*>(LockHostHandle(handleServices, existing, 1));
     if (block != nullptr) FillPluginData(block, result, filterRecord);
     return block;
   }
   HostHandle handle = NewHostHandle(handleServices, size);
   if (handle == nullptr) return nullptr;
+  if (!HoldsBlock(handleServices, handle, size)) {
+    DisposeHostHandle(handleServices, handle);
+    return nullptr;
+  }
   auto* block = static_cast<PluginData*>(LockHostHandle(handleServices, handle, 1));
   if (block == nullptr) {
     DisposeHostHandle(handleServices, handle);

@@ -74,7 +74,8 @@ enum : std::int16_t {
   kResultEndOfFile = -39,         // the statistics file is short or damaged (not
                                   // one that Analyze wrote); the image is untouched
   kResultFileNotFound = -43,      // no statistics file: Apply needs an Analyze first
-  kResultOutOfMemory = -108,      // a handle could not be made or locked
+  kResultOutOfMemory = -108,      // a handle could not be made or locked, or the
+                                  // host's handle is smaller than what it must hold
   kResultUserCancelled = -128,    // dialog Cancel, or the host's abort test said stop
   kResultKeyMissing = -1715,      // scripting reader: a listed key was absent
                                   // (passed over by the module, never stored)

@@ -88,6 +88,35 @@ TEST(EntryPoint, ExistingBlockThatCannotBeLockedKeepsItsHandle) {
   EXPECT_EQ(host.Call(kSelectorParameters), kResultOk);
 }
 
+TEST(EntryPoint, BlockHandleSmallerThanTheBlockIsNeverWritten) {
+  {
+    SCOPED_TRACE("a new handle short of the block is given back");
+    TestHost host;
+    handleLog.shortNewAt = 0;
+    handleLog.shortBy = 4;
+    EXPECT_EQ(host.Call(kSelectorParameters), kResultOutOfMemory);
+    EXPECT_EQ(host.data, 0);
+    EXPECT_EQ(handleLog.disposed, 1);
+    EXPECT_EQ(handleLog.locks, 0);
+  }
+  {
+    SCOPED_TRACE("the host hands back a smaller handle than the module made");
+    TestHost host;
+    host.Call(kSelectorParameters);
+    const std::intptr_t ours = host.data;
+    handleLog.shortNewAt = handleLog.made;
+    handleLog.shortBy = 1;
+    HostHandle small = shell_fixture::NewTestHandle(sizeof(PluginData));
+    host.data = reinterpret_cast<std::intptr_t>(small);
+    EXPECT_EQ(host.Call(kSelectorStart), kResultOutOfMemory);
+    EXPECT_EQ(host.data, reinterpret_cast<std::intptr_t>(small));
+    EXPECT_EQ(handleLog.locks, handleLog.unlocks);
+    shell_fixture::DisposeTestHandle(small);
+    host.data = ours;
+    EXPECT_EQ(host.Call(kSelectorParameters), kResultOk);
+  }
+}
+
 TEST(EntryPoint, ParametersThatCannotBeMadeLeaveOutOfMemoryEvenIfTheHandlerSucceeds) {
   TestHost host;
   handleLog.failNewAt = 1;  // the block succeeds, its parameters fail

@@ -21,6 +21,8 @@ struct HandleLog {
   int locks = 0;
   int unlocks = 0;
   int failNewAt = -1;   // the n-th new (0-based) answers null
+  int shortNewAt = -1;  // the n-th new is shortBy bytes smaller than asked, exactly
+  std::int32_t shortBy = 0;
   bool failLock = false;
 };
 
@@ -29,9 +31,12 @@ inline HandleLog handleLog;
 inline HostHandle NewTestHandle(std::int32_t size) {
   int n = handleLog.made++;
   if (n == handleLog.failNewAt) return nullptr;
-  // The handle's first word is the data address, its second the size.
+  // The handle's first word is the data address, its second the size. A
+  // short handle has not a byte more than it says, so a write past it shows.
+  const bool isShort = n == handleLog.shortNewAt;
+  if (isShort) size -= handleLog.shortBy;
   auto handle = static_cast<HostHandle>(std::calloc(2, sizeof(void*)));
-  *handle = std::calloc(static_cast<std::size_t>(size) + 1, 1);
+  *handle = std::calloc(static_cast<std::size_t>(size) + (isShort ? 0 : 1), 1);
   handle[1] = reinterpret_cast<void*>(static_cast<std::intptr_t>(size));
   return handle;
 }
