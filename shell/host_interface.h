@@ -86,6 +86,9 @@ enum : std::int16_t {
                                   // buffers cannot hold the image it describes;
                                   // nothing was read or written
   kResultNeedsRgb = -30103,       // the image has fewer than three planes
+  kResultNoDialog = -30104,       // the mode dialog could not be opened (the host's
+                                  // window is not a window, no desktop, no template);
+                                  // no pass ran
 };
 
 // ---------------------------------------------------------------------------

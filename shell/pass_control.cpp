@@ -84,7 +84,11 @@ void OnStart(PluginData* pluginData) {
                          !parameters->hostIsPremiere;
   ReadDescriptorParams(pluginData);
   if (parameters->showDialog) {
-    ShowModeDialog(pluginData);
+    // A dialog that cannot open leaves the user no say: running the pass in
+    // whatever mode was stored could replace the statistics file unasked.
+    if (ShowModeDialog(pluginData) == DialogOutcome::kNotShown) {
+      StoreResult(pluginData, kResultNoDialog);
+    }
     // The handle is not locked, and the host's own message loop ran while
     // the dialog was open: read its data word afresh.
     parameters = ParametersOf(pluginData);

@@ -12,6 +12,14 @@ std::int16_t ModeToIndex(ModeCode mode);
 // anything else 'mox2'.
 void SetModeByIndex(PluginData* pluginData, std::int16_t index);
 
-// Shows the dialog over the host's main window; true when the user pressed OK.
-// Cancel puts the mode and the entire-image flag back and stores -128.
-bool ShowModeDialog(PluginData* pluginData);
+// How the mode dialog ended.
+enum class DialogOutcome {
+  kOk,         // the mode the user chose is in the parameters
+  kCancelled,  // the opening values are back and -128 is stored
+  kNotShown,   // the dialog could not be opened; nothing changed
+};
+
+// Shows the dialog over the host's main window. Cancel puts the mode and the
+// entire-image flag back and stores -128; the caller decides what a dialog
+// that could not be opened means.
+DialogOutcome ShowModeDialog(PluginData* pluginData);

@@ -87,14 +87,25 @@ INT_PTR OnCommand(HWND dialog, WPARAM wParam) {
 
 }  // namespace
 
-bool ShowModeDialog(PluginData* pluginData) {
-  if (pluginData == nullptr || pluginData->filterRecord == nullptr) return false;
+DialogOutcome ShowModeDialog(PluginData* pluginData) {
+  if (pluginData == nullptr || pluginData->filterRecord == nullptr) {
+    return DialogOutcome::kNotShown;
+  }
   const PlatformData* platformData = pluginData->filterRecord->platformData;
   HWND owner = platformData != nullptr ? static_cast<HWND>(platformData->hwnd) : nullptr;
   INT_PTR answer = DialogBoxParamA(static_cast<HINSTANCE>(PlatformModuleInstance()),
                                    "ORVANEPARAM", owner, DissolveProc,
                                    reinterpret_cast<LPARAM>(pluginData));
-  return answer == IDOK;
+  // The dialog ends only through OK and Cancel; 0 (an owner that is not a
+  // window) and -1 (no template, no desktop) mean it never opened.
+  switch (answer) {
+    case IDOK:
+      return DialogOutcome::kOk;
+    case IDCANCEL:
+      return DialogOutcome::kCancelled;
+    default:
+      return DialogOutcome::kNotShown;
+  }
 }
 
 extern "C" __declspec(dllexport) INT_PTR CALLBACK DissolveProc(HWND dialog, UINT message,

@@ -1,8 +1,8 @@
 // ui_posix.cpp - the native build's stand-in for the dialog and the about box.
 //
-// The native build has no windows. The dialog behaves as one that could not
-// be created (nothing changes, false), unless a test installed a stand-in
-// through ui_test_hooks.h; the about box shows nothing.
+// The native build has no windows. The dialog answers as OK pressed with
+// nothing changed, unless a test installed a stand-in through
+// ui_test_hooks.h; the about box shows nothing.
 #include "ui/about_box.h"
 #include "ui/mode_dialog.h"
 #include "ui/ui_test_hooks.h"
@@ -15,8 +15,8 @@ int aboutCalls = 0;
 void SetModeDialogStandIn(ModeDialogStandIn standIn) { modeDialogStandIn = standIn; }
 int AboutBoxCalls() { return aboutCalls; }
 
-bool ShowModeDialog(PluginData* pluginData) {
-  if (modeDialogStandIn == nullptr) return false;
+DialogOutcome ShowModeDialog(PluginData* pluginData) {
+  if (modeDialogStandIn == nullptr) return DialogOutcome::kOk;
   return modeDialogStandIn(pluginData);
 }
 

@@ -2,9 +2,10 @@
 #pragma once
 
 #include "shell/plugin_data.h"
+#include "ui/mode_dialog.h"
 
 // Called in place of the mode dialog; answers what ShowModeDialog answers.
-using ModeDialogStandIn = bool (*)(PluginData* pluginData);
+using ModeDialogStandIn = DialogOutcome (*)(PluginData* pluginData);
 void SetModeDialogStandIn(ModeDialogStandIn standIn);
 
 // How often the about box was asked for.

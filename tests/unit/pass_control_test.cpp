@@ -19,10 +19,12 @@ std::int16_t CountingAdvance() {
 bool abortAnswer = false;
 HostBoolean TestAbort() { return abortAnswer ? 1 : 0; }
 
-bool CancelDialog(PluginData* pluginData) {
+DialogOutcome CancelDialog(PluginData* pluginData) {
   *pluginData->result = kResultUserCancelled;
-  return false;
+  return DialogOutcome::kCancelled;
 }
+
+DialogOutcome DialogThatCannotOpen(PluginData*) { return DialogOutcome::kNotShown; }
 
 bool IsEmpty(const HostRect& r) { return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0; }
 
@@ -51,7 +53,7 @@ TEST(Prepare, SizesRowsAndTheMemoryRequest) {
   };
   const Case cases[] = {
       // rowBytes 1400: 7 rows need 9800 bytes, 8 rows 11200.
-      {"text's example", {0, 0, 100, 200}, 3, 10000, 1, 8, 60000},
+      {"stops at the first band over the space", {0, 0, 100, 200}, 3, 10000, 1, 8, 60000},
       {"more space than the image", {0, 0, 100, 200}, 3, 1 << 24, 1, 100, 60000},
       {"rows already at the height", {0, 0, 100, 200}, 3, 1 << 24, 100, 100, 60000},
       {"rows beyond the height", {0, 0, 100, 200}, 3, 1 << 24, 300, 300, 60000},
@@ -96,13 +98,25 @@ TEST(Start, RunsNoPassWithoutTheCallbacksOrInTheExcludedHost) {
   }
 }
 
-TEST(Start, CancelInTheDialogRunsNoPassAndLeavesTheRectangles) {
-  RunningHost host;
-  SetModeDialogStandIn(CancelDialog);
-  EXPECT_EQ(host.Call(kSelectorStart), kResultUserCancelled);
-  SetModeDialogStandIn(nullptr);
-  EXPECT_EQ(advanceCalls, 0);
-  EXPECT_EQ(host.record.inRect.bottom, 5);
+TEST(Start, CancelOrADialogThatCannotOpenRunsNoPassAndLeavesTheRectangles) {
+  struct Case {
+    const char* name;
+    ModeDialogStandIn dialog;
+    std::int16_t result;
+  };
+  const Case cases[] = {
+      {"cancel", CancelDialog, kResultUserCancelled},
+      {"cannot open", DialogThatCannotOpen, kResultNoDialog},
+  };
+  for (const Case& c : cases) {
+    RunningHost host;
+    SetModeDialogStandIn(c.dialog);
+    EXPECT_EQ(host.Call(kSelectorStart), c.result) << c.name;
+    SetModeDialogStandIn(nullptr);
+    EXPECT_EQ(advanceCalls, 0) << c.name;
+    EXPECT_EQ(host.record.inRect.bottom, 5) << c.name;
+    EXPECT_EQ(host.Parameters()->showDialog, 0) << c.name << ": the next Start asks again";
+  }
 }
 
 TEST(Start, AnalyzeAsksTheHostForTheImage) {

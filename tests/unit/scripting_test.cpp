@@ -19,9 +19,9 @@ constexpr FourCharCode kEntI = MakeFourCharCode('e', 'n', 't', 'I');
 constexpr FourCharCode kBool = MakeFourCharCode('b', 'o', 'o', 'l');
 
 int dialogsShown = 0;
-bool CountDialog(PluginData*) {
+DialogOutcome CountDialog(PluginData*) {
   ++dialogsShown;
-  return true;
+  return DialogOutcome::kOk;
 }
 
 // A host with scripting suites; Start runs no pass (no advance-state).
