@@ -44,6 +44,25 @@ bool PlatformReplaceFile(const char* fromPath, const char* toPath);
 // Removes a file; used to clean up a temporary file after a failed write.
 void PlatformRemoveFile(const char* path);
 
+// What lies at a path, links followed: nothing, a regular file, or anything
+// else (a folder, a FIFO, a device, or a path the system cannot say about).
+enum class PathKind { kNothing, kRegularFile, kOther };
+PathKind PlatformPathKind(const char* path);
+
+// Reads up to size bytes from the start of the file at path into buffer; *got
+// is how many. Only a regular file is read: the path is looked at first, and
+// the file is opened so that the open cannot wait (for the writer of a FIFO
+// put there since, say) where the system allows, and looked at again once
+// open, before any read.
+enum class FileReading { kRead, kMissing, kNotRegular, kFailed };
+FileReading PlatformReadFileStart(const char* path, void* buffer, std::uint32_t size,
+                                  std::uint32_t* got);
+
+// Writes size bytes to path, creating the file or emptying a regular one
+// first, opened as above; false when anything but a regular file is there or
+// a step falls short.
+bool PlatformWriteFile(const char* path, const void* bytes, std::uint32_t size);
+
 // --- The module itself -----------------------------------------------------------
 
 // The module's instance handle, kept when the system attached the module

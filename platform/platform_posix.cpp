@@ -9,7 +9,10 @@
 #include <cstring>
 #include <ctime>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -87,6 +90,77 @@ bool PlatformReplaceFile(const char* fromPath, const char* toPath) {
 }
 
 void PlatformRemoveFile(const char* path) { std::remove(path); }
+
+namespace {
+
+// O_NONBLOCK keeps the open of a FIFO (or a device) from waiting for its
+// other end; on a regular file it changes nothing.
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+bool IsOpenRegularFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+PathKind PlatformPathKind(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return errno == ENOENT ? PathKind::kNothing : PathKind::kOther;
+  return S_ISREG(st.st_mode) ? PathKind::kRegularFile : PathKind::kOther;
+}
+
+FileReading PlatformReadFileStart(const char* path, void* buffer, std::uint32_t size,
+                                  std::uint32_t* got) {
+  *got = 0;
+  switch (PlatformPathKind(path)) {
+    case PathKind::kNothing:
+      return FileReading::kMissing;
+    case PathKind::kOther:
+      return FileReading::kNotRegular;
+    case PathKind::kRegularFile:
+      break;
+  }
+  const int fd = open(path, O_RDONLY | kOpenFlags);
+  if (fd < 0) return errno == ENOENT ? FileReading::kMissing : FileReading::kFailed;
+  if (!IsOpenRegularFile(fd)) {
+    close(fd);
+    return FileReading::kNotRegular;
+  }
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  bool failed = false;
+  while (*got < size) {
+    const ssize_t n = read(fd, bytes + *got, size - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    *got += static_cast<std::uint32_t>(n);
+  }
+  close(fd);
+  return failed ? FileReading::kFailed : FileReading::kRead;
+}
+
+bool PlatformWriteFile(const char* path, const void* bytes, std::uint32_t size) {
+  if (PlatformPathKind(path) == PathKind::kOther) return false;
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666);
+  if (fd < 0) return false;
+  if (!IsOpenRegularFile(fd)) {
+    close(fd);
+    return false;
+  }
+  const auto* from = static_cast<const std::uint8_t*>(bytes);
+  std::uint32_t written = 0;
+  while (written < size) {
+    const ssize_t n = write(fd, from + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::uint32_t>(n);
+  }
+  const bool closed = close(fd) == 0;
+  return written == size && closed;
+}
 
 void* PlatformModuleInstance() { return moduleInstance; }
 void PlatformSetModuleInstance(void* instance) { moduleInstance = instance; }

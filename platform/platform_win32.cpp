@@ -85,6 +85,83 @@ bool PlatformReplaceFile(const char* fromPath, const char* toPath) {
 
 void PlatformRemoveFile(const char* path) { DeleteFileA(path); }
 
+namespace {
+
+bool IsMissingError(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+PathKind PlatformPathKind(const char* path) {
+  // Under Wine a FIFO or a device has no attributes at all (the call fails
+  // with another error than "not found"), so it never looks like a file.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+    return IsMissingError(GetLastError()) ? PathKind::kNothing : PathKind::kOther;
+  }
+  const DWORD notFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+  return (data.dwFileAttributes & notFile) != 0 ? PathKind::kOther : PathKind::kRegularFile;
+}
+
+// Windows has no open that cannot wait; the look at the path before the open
+// keeps pipes and devices away from it, and the file type after it is the
+// last word.
+FileReading PlatformReadFileStart(const char* path, void* buffer, std::uint32_t size,
+                                  std::uint32_t* got) {
+  *got = 0;
+  switch (PlatformPathKind(path)) {
+    case PathKind::kNothing:
+      return FileReading::kMissing;
+    case PathKind::kOther:
+      return FileReading::kNotRegular;
+    case PathKind::kRegularFile:
+      break;
+  }
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return IsMissingError(GetLastError()) ? FileReading::kMissing : FileReading::kFailed;
+  }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return FileReading::kNotRegular;
+  }
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  bool failed = false;
+  while (*got < size) {
+    DWORD n = 0;
+    if (!ReadFile(file, bytes + *got, size - *got, &n, nullptr)) {
+      failed = true;
+      break;
+    }
+    if (n == 0) break;
+    *got += n;
+  }
+  CloseHandle(file);
+  return failed ? FileReading::kFailed : FileReading::kRead;
+}
+
+bool PlatformWriteFile(const char* path, const void* bytes, std::uint32_t size) {
+  if (PlatformPathKind(path) == PathKind::kOther) return false;
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return false;
+  }
+  const auto* from = static_cast<const std::uint8_t*>(bytes);
+  std::uint32_t written = 0;
+  while (written < size) {
+    DWORD n = 0;
+    if (!WriteFile(file, from + written, size - written, &n, nullptr) || n == 0) break;
+    written += n;
+  }
+  const bool closed = CloseHandle(file) != 0;
+  return written == size && closed;
+}
+
 void* PlatformModuleInstance() { return moduleInstance; }
 void PlatformSetModuleInstance(void* instance) { moduleInstance = instance; }
 

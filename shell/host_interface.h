@@ -69,10 +69,12 @@ enum : std::int16_t {
 
 enum : std::int16_t {
   kResultOk = 0,                  // success; stored on entry of selectors 1 to 5
-  kResultIoError = -36,           // the statistics file could not be written;
-                                  // an existing file is left exactly as it was
-  kResultEndOfFile = -39,         // the statistics file is short or damaged (not
-                                  // one that Analyze wrote); the image is untouched
+  kResultIoError = -36,           // the statistics file could not be written, or
+                                  // its path holds no regular file (a folder, a FIFO,
+                                  // a device); what was there is left exactly as it was
+  kResultEndOfFile = -39,         // the statistics file is short, damaged (not one
+                                  // that Analyze wrote) or no regular file; the image
+                                  // is untouched
   kResultFileNotFound = -43,      // no statistics file: Apply needs an Analyze first
   kResultOutOfMemory = -108,      // a handle could not be made or locked, or the
                                   // host's handle is smaller than what it must hold

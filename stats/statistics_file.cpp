@@ -3,9 +3,11 @@
 // Writing never leaves a half-written statistics file behind: the record goes
 // to a temporary file beside it, is flushed and closed, and only then moved
 // over the old file in one step. Reading takes the first 4096 bytes and
-// nothing more. Bytes are laid out least significant first whatever the
-// machine, so both builds read each other's files.
-#include <cerrno>
+// nothing more. Only regular files are read, written or replaced: a FIFO at
+// the path would hold the host's thread in the open for ever, and a folder
+// or device there is not ours to replace. Bytes are laid out least
+// significant first whatever the machine, so both builds read each other's
+// files.
 #include <cstdio>
 #include <cstring>
 
@@ -36,16 +38,6 @@ void DecodeRecord(const FileBytes& bytes, StatisticsRecord& record) {
   }
 }
 
-// Writes all bytes to path; false if any step falls short.
-bool WriteWhole(const char* path, const FileBytes& bytes) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
-  const bool flushed = std::fflush(file) == 0;
-  const bool closed = std::fclose(file) == 0;
-  return written && flushed && closed;
-}
-
 }  // namespace
 
 std::int16_t WriteStatisticsFile(const StatisticsRecord& record) {
@@ -54,9 +46,16 @@ std::int16_t WriteStatisticsFile(const StatisticsRecord& record) {
   const int length = std::snprintf(temporary, sizeof temporary, "%s%s", path, kTemporarySuffix);
   if (length < 0 || static_cast<std::size_t>(length) >= sizeof temporary) return kResultIoError;
 
+  // Whatever is not a regular file stays where it is, the temporary name's
+  // occupant included.
+  if (PlatformPathKind(path) == PathKind::kOther ||
+      PlatformPathKind(temporary) == PathKind::kOther) {
+    return kResultIoError;
+  }
   FileBytes bytes;
   EncodeRecord(record, bytes);
-  if (!WriteWhole(temporary, bytes) || !PlatformReplaceFile(temporary, path)) {
+  if (!PlatformWriteFile(temporary, bytes, sizeof bytes) ||
+      !PlatformReplaceFile(temporary, path)) {
     PlatformRemoveFile(temporary);
     return kResultIoError;
   }
@@ -64,13 +63,18 @@ std::int16_t WriteStatisticsFile(const StatisticsRecord& record) {
 }
 
 std::int16_t ReadStatisticsFile(StatisticsRecord& record) {
-  errno = 0;
-  std::FILE* file = std::fopen(PlatformStatisticsPath(), "rb");
-  if (file == nullptr) return errno == ENOENT ? kResultFileNotFound : kResultEndOfFile;
   FileBytes bytes;
-  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
-  std::fclose(file);
-  if (got != sizeof bytes) return kResultEndOfFile;
-  DecodeRecord(bytes, record);
-  return kResultOk;
+  std::uint32_t got = 0;
+  switch (PlatformReadFileStart(PlatformStatisticsPath(), bytes, sizeof bytes, &got)) {
+    case FileReading::kMissing:
+      return kResultFileNotFound;
+    case FileReading::kRead:
+      if (got != sizeof bytes) return kResultEndOfFile;
+      DecodeRecord(bytes, record);
+      return kResultOk;
+    case FileReading::kNotRegular:
+    case FileReading::kFailed:
+      break;
+  }
+  return kResultEndOfFile;
 }

@@ -179,7 +179,8 @@ class StatsTest : public ::testing::Test {
 
   std::vector<std::uint8_t> FileBytes() const { return FileBytesAt(path); }
   static std::vector<std::uint8_t> FileBytesAt(const std::string& at) {
-    if (std::filesystem::is_directory(at)) return {};
+    // Reading a FIFO would wait for a writer.
+    if (!std::filesystem::is_regular_file(at)) return {};
     std::ifstream in(at, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
   }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "stats/histograms.h"
 #include "stats/match_table.h"
 #include "stats/passes.h"
@@ -181,16 +183,60 @@ TEST_F(StatsPassTest, AnalyzeKeepsTheFileWhenNothingIsWritten) {
   }
 }
 
+// Puts something that is not a regular file at a path.
+enum class Occupant { kFolder, kFifo, kDevice };
+
+void Occupy(const std::string& at, Occupant occupant) {
+  switch (occupant) {
+    case Occupant::kFolder:
+      std::filesystem::create_directory(at);
+      break;
+    case Occupant::kFifo:
+      ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+      break;
+    case Occupant::kDevice:
+      std::filesystem::create_symlink("/dev/zero", at);
+      break;
+  }
+}
+
+bool StillThere(const std::string& at, Occupant occupant) {
+  switch (occupant) {
+    case Occupant::kFolder:
+      return std::filesystem::is_directory(at);
+    case Occupant::kFifo:
+      return std::filesystem::is_fifo(std::filesystem::symlink_status(at));
+    case Occupant::kDevice:
+      return std::filesystem::is_symlink(at);
+  }
+  return false;
+}
+
+const std::pair<const char*, Occupant> kOccupants[] = {
+    {"a folder", Occupant::kFolder}, {"a FIFO", Occupant::kFifo}, {"a device", Occupant::kDevice}};
+
+TEST_F(StatsPassTest, AnalyzeNeverReplacesWhatIsNotARegularFile) {
+  // At the path itself or at the temporary name beside it: -36, the occupant
+  // kept and no temporary file left.
+  for (const char* suffix : {"", ".new"}) {
+    for (const auto& [name, occupant] : kOccupants) {
+      SCOPED_TRACE(std::string(name) + " at e11hh33" + suffix);
+      Occupy(path + suffix, occupant);
+      FakeHost host(2, 2);
+      PaintScene(host, 0);
+      AnalyzeImage(&host.data);
+      EXPECT_EQ(host.result, kResultIoError);
+      EXPECT_TRUE(StillThere(path + suffix, occupant));
+      EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(path + ".new")),
+                *suffix != 0);
+      std::filesystem::remove(path + suffix);
+    }
+  }
+}
+
 TEST_F(StatsPassTest, AnalyzeReportsAWriteThatCannotLand) {
   FakeHost host(2, 2);
   PaintScene(host, 0);
-  // The path is a folder: the temporary file is written but cannot replace it.
-  std::filesystem::create_directory(path);
-  AnalyzeImage(&host.data);
-  EXPECT_EQ(host.result, kResultIoError);
-  EXPECT_TRUE(std::filesystem::is_directory(path));
-  EXPECT_FALSE(std::filesystem::exists(path + ".new"));
-  // The folder of the path is missing.
   PlatformSetStatisticsPath((folder + "/missing/e11hh33").c_str());
   AnalyzeImage(&host.data);
   EXPECT_EQ(host.result, kResultIoError);
@@ -323,13 +369,16 @@ TEST_F(StatsPassTest, ApplyNeverWorksFromABadFile) {
   const float inf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* name;
-    int length;          // bytes of a good file to keep; -1 no file, -2 a folder
+    int length;          // bytes of a good file to keep; -1 no file, -2 a folder,
+                         // -3 a FIFO, -4 a device
     float seedSlot;      // written into the seed slot unless 0
     std::int16_t result;
   };
   const Case cases[] = {
       {"missing", -1, 0, kResultFileNotFound},
       {"a folder", -2, 0, kResultEndOfFile},
+      {"a FIFO", -3, 0, kResultEndOfFile},
+      {"a device", -4, 0, kResultEndOfFile},
       {"empty", 0, 0, kResultEndOfFile},
       {"one byte short", 4095, 0, kResultEndOfFile},
       {"seed NaN", 4096, nan, kResultEndOfFile},
@@ -343,7 +392,9 @@ TEST_F(StatsPassTest, ApplyNeverWorksFromABadFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(path);
-    if (c.length == -2) std::filesystem::create_directory(path);
+    if (c.length == -2) Occupy(path, Occupant::kFolder);
+    if (c.length == -3) Occupy(path, Occupant::kFifo);
+    if (c.length == -4) Occupy(path, Occupant::kDevice);
     if (c.length >= 0) {
       std::vector<std::uint8_t> bytes(good.begin(), good.begin() + c.length);
       if (c.seedSlot != 0) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Faults of the file system under the statistics file: drive C read-only or
-# full, the file missing or replaced by a folder. Each run must report a
-# file error and leave what was there exactly as it was.
+# full, the file missing or replaced by a folder, a FIFO or a device. Each
+# run must report a file error, without waiting on what it found, and leave
+# what was there exactly as it was.
 #   file_faults.sh RUNNER PROBE.exe
 # Needs root for the small tmpfs mounts; without it those cases are skipped.
 set -uo pipefail
@@ -56,6 +57,20 @@ mkdir -p "$work/folder/e11hh33"
 check "file replaced by a folder, analyze" "$(make_setup "$work/folder")" analyze -36 "" ""
 [ -d "$work/folder/e11hh33" ] || { echo "FAILED: the folder was removed"; failures=$((failures + 1)); }
 check "file replaced by a folder, apply" "$(make_setup "$work/folder")" apply -39 "" ""
+
+# The statistics file's name is taken by a FIFO (whose open would wait for a
+# writer for ever) or by a device.
+mkdir -p "$work/fifo" "$work/device"
+mkfifo "$work/fifo/e11hh33"
+ln -s /dev/zero "$work/device/e11hh33"
+for occupant in fifo device; do
+  check "file replaced by a $occupant, apply" "$(make_setup "$work/$occupant")" apply -39 "" ""
+  check "file replaced by a $occupant, analyze" "$(make_setup "$work/$occupant")" analyze -36 "" ""
+done
+[ -p "$work/fifo/e11hh33" ] || { echo "FAILED: the FIFO was replaced"; failures=$((failures + 1)); }
+[ -L "$work/device/e11hh33" ] || { echo "FAILED: the device link was replaced"; failures=$((failures + 1)); }
+ls "$work/fifo" "$work/device" | grep -q 'e11hh33\.new' &&
+  { echo "FAILED: a temporary file was left behind"; failures=$((failures + 1)); }
 
 # No statistics file at all.
 mkdir -p "$work/empty"
