@@ -1,0 +1,19 @@
+# The Debian package and the batch spread by GNU parallel, both checked on
+# the built dist/ (the command, the host program and the module), each in a
+# private Wine prefix with a display of its own. They need the whole dist/,
+# so they run after every tree is built (scripts/test.sh builds all first).
+if(NOT DEFINED ORVANE_DIST_DIR)
+  set(ORVANE_DIST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/dist)
+endif()
+set(ORVANE_PACKAGING_ENV "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}")
+set(ORVANE_PACKAGING_RUN ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/run_in_prefix.sh)
+
+add_test(NAME packaging.deb
+         COMMAND ${ORVANE_PACKAGING_RUN} ${CMAKE_CURRENT_LIST_DIR}/package_test.sh ${PROJECT_VERSION})
+foreach(mode local nodes)
+  add_test(NAME packaging.scaling.${mode}
+           COMMAND ${ORVANE_PACKAGING_RUN} ${CMAKE_CURRENT_LIST_DIR}/scaling_test.sh ${mode})
+endforeach()
+set_tests_properties(packaging.deb packaging.scaling.local packaging.scaling.nodes PROPERTIES
+  ENVIRONMENT "${ORVANE_PACKAGING_ENV}" TIMEOUT 600)
+set_tests_properties(packaging.scaling.nodes PROPERTIES SKIP_RETURN_CODE 77)
