@@ -217,6 +217,7 @@ bool OpenSession(const CommandLine& line, FilterSession* session) {
     Fail(error);
     return false;
   }
+  session->stop = StopTest{[](void*) { return AbortRequested(); }, nullptr};
   // Without a display the host has no window, and the module's windows
   // would fail unseen.
   if ((line.dialog || line.command == Command::kAbout) && session->window == nullptr) {

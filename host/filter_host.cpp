@@ -7,25 +7,16 @@
 
 #include <cstring>
 
-#include "host/abort_request.h"
 #include "host/descriptor_suites.h"
 #include "host/handle_services.h"
-#include "host/pixel_exchange.h"
+#include "host/record_callbacks.h"
+#include "shell/recorded_settings.h"
 
 namespace {
-
-constexpr FourCharCode kKeyMode = MakeFourCharCode('d', 'i', 's', 'P');
-constexpr FourCharCode kTypeMode = MakeFourCharCode('m', 'o', 'o', 'D');
-constexpr std::int16_t kPlayInfoShowDialog = 1;
-constexpr std::int16_t kPlayInfoSilent = 0;
 
 // What the host offers a module in Prepare; ours keeps every buffer of a run
 // at once, so this is only a hint.
 constexpr std::int32_t kOfferedSpace = 1 << 30;
-
-HostBoolean AbortTest() { return AbortRequested() ? 1 : 0; }
-
-std::int16_t AdvanceState() { return DeliverRequest(); }
 
 // The host window is hidden; there is nothing to show pixels in, but the
 // arguments are still checked as a real host would.
@@ -46,11 +37,6 @@ HWND MakeHiddenWindow() {
   return CreateWindowExA(0, kClass, "Orvane", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                          320, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
 }
-
-Image* runImage = nullptr;
-SelectionMask runMaskCopy;
-Image runOriginal;  // the pixels before the run, when the module only filters the selection
-bool protectUnselected = false;
 
 int CaseIndex(bool transparency, bool selection) {
   if (transparency) return selection ? kCaseTransparencyWithSelection : kCaseTransparency;
@@ -80,8 +66,8 @@ bool AnyRectSet(const FilterRecord& r) {
 }  // namespace
 
 bool OpenFilterSession(const std::string& modulePath, FilterSession* session,
-                       std::string* error) {
-  if (!LoadFilterModule(modulePath, &session->module, error)) return false;
+                       std::string* error, const std::string& shownAs) {
+  if (!LoadFilterModule(modulePath, &session->module, error, shownAs)) return false;
   session->window = MakeHiddenWindow();
   session->platform.hwnd = session->window;
   session->data = 0;
@@ -108,7 +94,7 @@ void BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
   FilterRecord& r = session->record;
   r = FilterRecord{};
   bool selection = mask != nullptr && !mask->empty();
-  r.abortProc = AbortTest;
+  r.abortProc = RecordAbortTest;
   r.parameters = session->parameters;
   r.imageRows = static_cast<std::int16_t>(image->height);
   r.imageColumns = static_cast<std::int16_t>(image->width);
@@ -119,7 +105,7 @@ void BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
   r.platformData = &session->platform;
   r.displayPixels = DisplayPixels;
   r.handleServices = HostHandleServices();
-  r.advanceState = AdvanceState;
+  r.advanceState = RecordAdvanceState;
   r.supportsAbsolutePlanes = 1;
 
   DescriptorParameters& s = session->scripting;
@@ -133,13 +119,15 @@ void BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
   s.readProcs = HostReadDescriptorProcs();
   r.descriptorParameters = &s;
 
-  runImage = image;
-  runMaskCopy = selection ? *mask : SelectionMask{};
+  RunState& run = session->run;
+  run.image = image;
+  run.maskCopy = selection ? *mask : SelectionMask{};
   FilterCase filterCase =
       CaseOf(session->module.properties, CaseIndex(image->planes > 3, selection));
-  protectUnselected = selection && (filterCase.flags & kCaseWritesOutsideSelection) == 0;
-  if (protectUnselected) runOriginal = *image;
-  AttachImage(&r, image, selection ? &runMaskCopy : nullptr);
+  run.protectUnselected = selection && (filterCase.flags & kCaseWritesOutsideSelection) == 0;
+  if (run.protectUnselected) run.original = *image;
+  AttachImage(&run.exchange, &r, image, selection ? &run.maskCopy : nullptr, session->stop);
+  BeginRecordCallbacks(&run.exchange);
 }
 
 std::int16_t CallSelector(FilterSession* session, std::int16_t selector) {
@@ -147,19 +135,23 @@ std::int16_t CallSelector(FilterSession* session, std::int16_t selector) {
   session->module.entry(selector, &r, &session->data, &session->result);
   // The parameters handle is the module's from the moment it makes one.
   if (r.parameters != nullptr) session->parameters = r.parameters;
-  TakeOutputBack();
+  TakeOutputBack(&session->run.exchange);
   return session->result;
 }
 
 void EndRun(FilterSession* session) {
-  TakeOutputBack();
-  DetachImage();
-  if (protectUnselected && runImage != nullptr) {
-    KeepUnselectedPixels(runImage, runMaskCopy, runOriginal);
+  RunState& run = session->run;
+  TakeOutputBack(&run.exchange);
+  DetachImage(&run.exchange);
+  EndRecordCallbacks();
+  if (run.protectUnselected && run.image != nullptr) {
+    KeepUnselectedPixels(run.image, run.maskCopy, run.original);
   }
-  runOriginal = Image{};
-  runMaskCopy.clear();
-  runImage = nullptr;
+  run.original = Image{};
+  run.maskCopy.clear();
+  run.maskCopy.shrink_to_fit();
+  run.image = nullptr;
+  run.protectUnselected = false;
   DescriptorParameters& s = session->scripting;
   if (IsHostHandle(s.descriptor)) HostDisposeHandle(s.descriptor);
   s.descriptor = nullptr;
@@ -196,7 +188,7 @@ RunOutcome RunFilter(FilterSession* session, Image* image, const SelectionMask* 
       stopped = true;
       break;
     }
-    std::int16_t delivered = DeliverRequest();
+    std::int16_t delivered = DeliverRequest(&session->run.exchange);
     if (delivered != 0) {
       stopped = failed(kSelectorContinue, delivered);
       break;
@@ -210,16 +202,19 @@ RunOutcome RunFilter(FilterSession* session, Image* image, const SelectionMask* 
     FourCharCode type = 0;
     FindEnumerated(session->scripting.descriptor, kKeyMode, &type, &outcome.recordedMode);
   }
-  outcome.requests = RequestsServed();
   EndRun(session);
-  if (outcome.result == 0 && outcome.hostError.empty() && AbortRequested()) {
-    outcome.result = -128;
-  }
+  outcome.requests = session->run.exchange.requests;
+  outcome.outputTaken = session->run.exchange.outputsTaken > 0;
+  // A stop that came after the module's last request does not undo the run:
+  // the outcome is what the module stored.
   return outcome;
 }
 
-void ShowModuleAbout(FilterSession* session) {
+std::int16_t ShowModuleAbout(FilterSession* session) {
   AboutRecord about{&session->platform};
   std::int16_t result = 0;
   session->module.entry(kSelectorAbout, &about, &session->data, &result);
+  return result;
 }
+
+int RequestsServed(const FilterSession& session) { return session.run.exchange.requests; }

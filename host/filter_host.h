@@ -7,6 +7,10 @@
 // record over an image in memory: handle services, the advance-state,
 // abort-test and display-pixels callbacks, platform data with a window, and
 // scripting descriptors.
+//
+// Everything a run needs lives in the session: the image, the copy of its
+// mask, the pixels from before the run, the exchange that serves the module's
+// requests and the test that says whether to stop.
 #pragma once
 
 #include <windows.h>
@@ -16,11 +20,17 @@
 
 #include "host/filter_module.h"
 #include "host/image.h"
+#include "host/pixel_exchange.h"
+#include "host/stop_test.h"
 #include "shell/host_interface.h"
 
-// Codes the host's advance-state callback answers besides 0.
-enum : std::int16_t {
-  kHostRequestOutsideImage = -50,  // a rectangle or plane range the image does not have
+// The run in hand, from BeginRun to EndRun.
+struct RunState {
+  Image* image = nullptr;
+  SelectionMask maskCopy;    // the module reads this copy, never the caller's mask
+  Image original;            // the pixels before the run, when only the selection may change
+  bool protectUnselected = false;
+  PixelExchange exchange;
 };
 
 struct FilterSession {
@@ -32,10 +42,14 @@ struct FilterSession {
   FilterRecord record{};            // the record of the run in progress
   DescriptorParameters scripting{};
   std::int16_t result = 0;          // the result word
+  StopTest stop;                    // asked by the abort test and each request
+  RunState run;
 };
 
+// Loads the module at modulePath (a Windows path, UTF-8) and makes the hidden
+// window. Messages name the module shownAs, or modulePath when it is empty.
 bool OpenFilterSession(const std::string& modulePath, FilterSession* session,
-                       std::string* error);
+                       std::string* error, const std::string& shownAs = "");
 void CloseFilterSession(FilterSession* session);
 
 struct RunRequest {
@@ -50,6 +64,7 @@ struct RunOutcome {
   FourCharCode recordedMode = 0;  // the mode Finish handed back, 0 if none
   int requests = 0;             // advance-state requests served
   int continueCalls = 0;
+  bool outputTaken = false;     // the module handed back output into the image
 };
 
 // A whole run: Parameters, Prepare, Start, Continue while a rectangle is set,
@@ -66,8 +81,9 @@ void BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
 std::int16_t CallSelector(FilterSession* session, std::int16_t selector);
 void EndRun(FilterSession* session);
 
-// Selector 0 with an about record owned by the host's window.
-void ShowModuleAbout(FilterSession* session);
+// Selector 0 with an about record owned by the host's window; answers the
+// module's result word.
+std::int16_t ShowModuleAbout(FilterSession* session);
 
 // What the host served so far in this run.
-int RequestsServed();
+int RequestsServed(const FilterSession& session);

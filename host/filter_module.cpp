@@ -40,17 +40,29 @@ std::string SystemMessage(DWORD code) {
   return n > 0 ? std::string(text) : "system error " + std::to_string(code);
 }
 
+std::wstring Wide(const std::string& text) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  }
+  return wide;
+}
+
 }  // namespace
 
-bool LoadFilterModule(const std::string& path, FilterModule* module, std::string* error) {
+bool LoadFilterModule(const std::string& modulePath, FilterModule* module, std::string* error,
+                      const std::string& shownAs) {
   *module = FilterModule{};
-  module->path = path;
+  module->path = modulePath;
+  const std::string& path = shownAs.empty() ? modulePath : shownAs;
   // No system error boxes if the file is not a module at all.
   UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  module->library = LoadLibraryExA(path.c_str(), nullptr, 0);
+  module->library = LoadLibraryExW(Wide(modulePath).c_str(), nullptr, 0);
+  DWORD loadError = GetLastError();
   SetErrorMode(oldMode);
   if (module->library == nullptr) {
-    *error = "cannot load the filter module " + path + ": " + SystemMessage(GetLastError());
+    *error = "cannot load the filter module " + path + ": " + SystemMessage(loadError);
     return false;
   }
   ResourceName name;

@@ -10,32 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/abort_request.h"
-#include "host/filter_host.h"
-
 namespace {
 
-struct Buffer {
-  std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-};
-
-struct Area {
-  HostRect rect{};
-  int loPlane = 0;
-  int planes = 0;
-  std::size_t rowBytes = 0;
-};
-
-struct Exchange {
-  FilterRecord* record = nullptr;
-  Image* image = nullptr;
-  const SelectionMask* mask = nullptr;
-  Buffer in, out, maskBuffer;
-  Area outArea;
-  bool outPending = false;
-  int requests = 0;
-} run;
+using Buffer = ExchangeBuffer;
+using Area = ExchangeArea;
 
 bool Empty(const HostRect& r) { return r.top >= r.bottom || r.left >= r.right; }
 
@@ -44,12 +22,12 @@ bool AllZero(const HostRect& r) {
 }
 
 // An area is fine when it is empty, or lies inside the image with its planes.
-bool Inside(const HostRect& r, int lo, int hi, bool planesMatter) {
+bool Inside(const Image& image, const HostRect& r, int lo, int hi, bool planesMatter) {
   if (AllZero(r)) return true;
   if (r.top < 0 || r.left < 0 || r.top > r.bottom || r.left > r.right) return false;
-  if (r.bottom > run.image->height || r.right > run.image->width) return false;
+  if (r.bottom > image.height || r.right > image.width) return false;
   if (Empty(r) || !planesMatter) return true;
-  return lo >= 0 && lo <= hi && hi < run.image->planes;
+  return lo >= 0 && lo <= hi && hi < image.planes;
 }
 
 bool Reserve(Buffer* b, std::size_t size) {
@@ -81,8 +59,7 @@ std::size_t BytesOf(const Area& a) {
 enum class Direction { kToBuffer, kToImage };
 
 // Moves the area's planes between the image and a buffer of packed rows.
-void CopyArea(const Area& a, std::uint8_t* buffer, Direction direction) {
-  Image& image = *run.image;
+void CopyArea(Image& image, const Area& a, std::uint8_t* buffer, Direction direction) {
   std::size_t stride = static_cast<std::size_t>(image.width) * image.planes;
   bool toBuffer = direction == Direction::kToBuffer;
   for (int y = a.rect.top; y < a.rect.bottom; ++y) {
@@ -102,11 +79,12 @@ void CopyArea(const Area& a, std::uint8_t* buffer, Direction direction) {
   }
 }
 
-void CopyMask(const HostRect& r, std::uint8_t* buffer) {
+void CopyMask(const SelectionMask& mask, int imageWidth, const HostRect& r,
+              std::uint8_t* buffer) {
   std::size_t width = static_cast<std::size_t>(r.right - r.left);
   for (int y = r.top; y < r.bottom; ++y) {
     std::memcpy(buffer + static_cast<std::size_t>(y - r.top) * width,
-                run.mask->data() + static_cast<std::size_t>(y) * run.image->width + r.left, width);
+                mask.data() + static_cast<std::size_t>(y) * imageWidth + r.left, width);
   }
 }
 
@@ -117,77 +95,80 @@ void ClearDelivery(FilterRecord* r) {
 
 }  // namespace
 
-void AttachImage(FilterRecord* record, Image* image, const SelectionMask* mask) {
-  run.record = record;
-  run.image = image;
-  run.mask = (mask != nullptr && !mask->empty()) ? mask : nullptr;
-  run.outPending = false;
-  run.requests = 0;
+void AttachImage(PixelExchange* exchange, FilterRecord* record, Image* image,
+                 const SelectionMask* mask, const StopTest& stop) {
+  DetachImage(exchange);
+  exchange->record = record;
+  exchange->image = image;
+  exchange->mask = (mask != nullptr && !mask->empty()) ? mask : nullptr;
+  exchange->stop = stop;
+  exchange->requests = 0;
+  exchange->outputsTaken = 0;
 }
 
-void TakeOutputBack() {
-  if (!run.outPending) return;
-  CopyArea(run.outArea, run.out.data, Direction::kToImage);
-  run.outPending = false;
+void TakeOutputBack(PixelExchange* exchange) {
+  if (!exchange->outPending) return;
+  CopyArea(*exchange->image, exchange->outArea, exchange->out.data, Direction::kToImage);
+  exchange->outPending = false;
+  ++exchange->outputsTaken;
 }
 
-std::int16_t DeliverRequest() {
-  if (run.record == nullptr || run.image == nullptr) return kHostRequestOutsideImage;
-  TakeOutputBack();
-  FilterRecord* r = run.record;
+std::int16_t DeliverRequest(PixelExchange* exchange) {
+  if (exchange->record == nullptr || exchange->image == nullptr) return kHostRequestOutsideImage;
+  TakeOutputBack(exchange);
+  FilterRecord* r = exchange->record;
+  Image& image = *exchange->image;
   ClearDelivery(r);
-  ++run.requests;
-  if (AbortRequested()) return -128;
+  ++exchange->requests;
+  if (StopRequested(exchange->stop)) return -128;
 
-  if (!Inside(r->inRect, r->inLoPlane, r->inHiPlane, true) ||
-      !Inside(r->outRect, r->outLoPlane, r->outHiPlane, true) ||
-      !Inside(r->maskRect, 0, 0, false)) {
+  if (!Inside(image, r->inRect, r->inLoPlane, r->inHiPlane, true) ||
+      !Inside(image, r->outRect, r->outLoPlane, r->outHiPlane, true) ||
+      !Inside(image, r->maskRect, 0, 0, false)) {
     return kHostRequestOutsideImage;
   }
   bool wantIn = !Empty(r->inRect);
   bool wantOut = !Empty(r->outRect);
-  bool wantMask = !Empty(r->maskRect) && run.mask != nullptr;
+  bool wantMask = !Empty(r->maskRect) && exchange->mask != nullptr;
   Area inArea = wantIn ? AreaOf(r->inRect, r->inLoPlane, r->inHiPlane) : Area{};
   Area outArea = wantOut ? AreaOf(r->outRect, r->outLoPlane, r->outHiPlane) : Area{};
   std::size_t maskBytes =
       wantMask ? static_cast<std::size_t>(r->maskRect.bottom - r->maskRect.top) *
                      static_cast<std::size_t>(r->maskRect.right - r->maskRect.left)
                : 0;
-  if ((wantIn && !Reserve(&run.in, BytesOf(inArea))) ||
-      (wantOut && !Reserve(&run.out, BytesOf(outArea))) ||
-      (wantMask && !Reserve(&run.maskBuffer, maskBytes))) {
+  if ((wantIn && !Reserve(&exchange->in, BytesOf(inArea))) ||
+      (wantOut && !Reserve(&exchange->out, BytesOf(outArea))) ||
+      (wantMask && !Reserve(&exchange->maskBuffer, maskBytes))) {
     return -108;
   }
   if (wantIn) {
-    CopyArea(inArea, run.in.data, Direction::kToBuffer);
-    r->inData = run.in.data;
+    CopyArea(image, inArea, exchange->in.data, Direction::kToBuffer);
+    r->inData = exchange->in.data;
     r->inRowBytes = static_cast<std::int32_t>(inArea.rowBytes);
   }
   if (wantOut) {
     // The output starts as the image's pixels, as an editor hands it out.
-    CopyArea(outArea, run.out.data, Direction::kToBuffer);
-    r->outData = run.out.data;
+    CopyArea(image, outArea, exchange->out.data, Direction::kToBuffer);
+    r->outData = exchange->out.data;
     r->outRowBytes = static_cast<std::int32_t>(outArea.rowBytes);
-    run.outArea = outArea;
-    run.outPending = true;
+    exchange->outArea = outArea;
+    exchange->outPending = true;
   }
   if (wantMask) {
-    CopyMask(r->maskRect, run.maskBuffer.data);
-    r->maskData = run.maskBuffer.data;
+    CopyMask(*exchange->mask, image.width, r->maskRect, exchange->maskBuffer.data);
+    r->maskData = exchange->maskBuffer.data;
     r->maskRowBytes = r->maskRect.right - r->maskRect.left;
   }
   return 0;
 }
 
-void DetachImage() {
-  if (run.record != nullptr) ClearDelivery(run.record);
-  Release(&run.in);
-  Release(&run.out);
-  Release(&run.maskBuffer);
-  run.outPending = false;
-  run.record = nullptr;
-  run.image = nullptr;
-  run.mask = nullptr;
+void DetachImage(PixelExchange* exchange) {
+  if (exchange->record != nullptr) ClearDelivery(exchange->record);
+  Release(&exchange->in);
+  Release(&exchange->out);
+  Release(&exchange->maskBuffer);
+  exchange->outPending = false;
+  exchange->record = nullptr;
+  exchange->image = nullptr;
+  exchange->mask = nullptr;
 }
-
-int RequestsServed() { return run.requests; }

@@ -2,27 +2,59 @@
 // the module exactly the rectangles and planes it asks for, and takes its
 // output back into the image.
 //
-// One run at a time (the host calls the module on one thread).
+// Portable: it touches only the exchange it is given, the record and the
+// image attached to it. One exchange serves one run; the session owns it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/image.h"
+#include "host/stop_test.h"
 #include "shell/host_interface.h"
 
+// Codes the host's advance-state callback answers besides 0, -108 and -128.
+enum : std::int16_t {
+  kHostRequestOutsideImage = -50,  // a rectangle or plane range the image does not have
+};
+
+struct ExchangeBuffer {
+  std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+struct ExchangeArea {
+  HostRect rect{};
+  int loPlane = 0;
+  int planes = 0;
+  std::size_t rowBytes = 0;
+};
+
+struct PixelExchange {
+  FilterRecord* record = nullptr;
+  Image* image = nullptr;
+  const SelectionMask* mask = nullptr;  // null: no selection
+  StopTest stop;
+  ExchangeBuffer in, out, maskBuffer;
+  ExchangeArea outArea;
+  bool outPending = false;  // the last request handed out an output buffer
+  int requests = 0;         // advance-state requests served
+  int outputsTaken = 0;     // output buffers taken back into the image
+};
+
 // The record and image of the run from now on; nothing is delivered yet.
-void AttachImage(FilterRecord* record, Image* image, const SelectionMask* mask);
+void AttachImage(PixelExchange* exchange, FilterRecord* record, Image* image,
+                 const SelectionMask* mask, const StopTest& stop);
 
 // Takes back the output of the last request, then delivers the record's
 // input, output and mask rectangles. Answers 0, -128 when the user asked to
 // stop, kHostRequestOutsideImage for an area or plane range that is not in the
 // image (nothing is delivered then), or -108 when memory runs out.
-std::int16_t DeliverRequest();
+std::int16_t DeliverRequest(PixelExchange* exchange);
 
 // Copies the output buffer of the last request into the image (once).
-void TakeOutputBack();
+void TakeOutputBack(PixelExchange* exchange);
 
-// Frees every buffer and detaches the image; the record's addresses are nulled.
-void DetachImage();
-
-int RequestsServed();
+// Frees every buffer and detaches the image; the record's addresses are
+// nulled. The counts stay until the next AttachImage.
+void DetachImage(PixelExchange* exchange);

@@ -3,7 +3,7 @@
 #include "host/result_text.h"
 
 #include "host/descriptor_suites.h"
-#include "host/filter_host.h"
+#include "host/pixel_exchange.h"
 #include "shell/host_interface.h"
 
 namespace {

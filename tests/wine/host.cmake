@@ -13,6 +13,8 @@ endfunction()
 orvane_probe_filter(probe_filter)
 orvane_probe_filter(probe_not_a_filter PROBE_KIND=0x38424946L)
 orvane_probe_filter(probe_no_rgb PROBE_MODES=0x0040)
+orvane_probe_filter(probe_pass_through PROBE_PASS_THROUGH)
+orvane_probe_filter(probe_waits PROBE_WAITS)
 
 orvane_wine_test(host_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/host_test.cpp
                  LIBS orvane_host_core)

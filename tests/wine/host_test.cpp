@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "host/abort_request.h"
 #include "host/descriptor_suites.h"
 #include "host/filter_host.h"
 #include "host/handle_services.h"
@@ -51,10 +50,7 @@ class ProbeHost : public ::testing::Test {
     ASSERT_NE(log, nullptr);
     std::memset(log, 0, sizeof *log);
   }
-  void TearDown() override {
-    CloseFilterSession(&session);
-    ClearAbortRequest();
-  }
+  void TearDown() override { CloseFilterSession(&session); }
   RunOutcome Run(Image* image, const SelectionMask* mask = nullptr, FourCharCode mode = kApply) {
     RunRequest request;
     request.mode = mode;
@@ -244,7 +240,8 @@ TEST_F(ProbeHost, TheAbortRequestReachesTheModuleAsCancel) {
   Image image = Pattern(3, 3, 3);
   Image before = image;
   *script = ProbeScript{{0, 0, 3, 3}, 0, 2, 0};
-  RequestAbort();
+  bool stop = true;
+  session.stop = StopTest{[](void* flag) { return *static_cast<bool*>(flag); }, &stop};
   RunOutcome outcome = Run(&image);
   EXPECT_EQ(outcome.result, -128);
   EXPECT_EQ(image.pixels, before.pixels);

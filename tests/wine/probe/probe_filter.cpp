@@ -1,5 +1,10 @@
 // probe_filter.cpp - the probe filter: inverts what it asks for, and records
-// what the host handed it. Never used outside the host's tests.
+// what the host handed it. Never used outside the host's tests and benchmarks.
+//
+// Built in variants (tests/wine/host.cmake): PROBE_PASS_THROUGH asks for the
+// whole image, every plane, and hands it back unchanged; PROBE_WAITS first
+// polls the abort test for up to 20 seconds, as a long pass would, and ends
+// with -128 once it says stop.
 #include "tests/wine/probe/probe_filter.h"
 
 #include <windows.h>
@@ -40,6 +45,27 @@ void Note(std::int16_t answer, FilterRecord* r) {
       probeLog.firstMask = *static_cast<const std::uint8_t*>(r->maskData);
     }
   }
+}
+
+void Copy(FilterRecord* r) {
+  int planes = r->outHiPlane - r->outLoPlane + 1;
+  int rows = r->outRect.bottom - r->outRect.top;
+  int bytes = (r->outRect.right - r->outRect.left) * planes;
+  if (r->outData == nullptr || r->inData == nullptr) return;
+  for (int y = 0; y < rows; ++y) {
+    std::memcpy(static_cast<std::uint8_t*>(r->outData) + y * r->outRowBytes,
+                static_cast<const std::uint8_t*>(r->inData) + y * r->inRowBytes,
+                static_cast<std::size_t>(bytes));
+  }
+}
+
+// True when the abort test said stop within the time.
+bool StoppedWithin(FilterRecord* r, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 10) {
+    if (r->abortProc != nullptr && r->abortProc() != 0) return true;
+    Sleep(10);
+  }
+  return false;
 }
 
 void SetRects(FilterRecord* r, const HostRect& rect) {
@@ -109,10 +135,25 @@ extern "C" __declspec(dllexport) void ProbeFilterMain(std::int16_t selector, voi
         rect = r->filterRect;
       }
       SetRects(r, rect);
+#ifdef PROBE_WAITS
+      if (StoppedWithin(r, 20000)) {
+        *result = kResultUserCancelled;
+        SetRects(r, HostRect{0, 0, 0, 0});
+        break;
+      }
+#endif
+#ifdef PROBE_PASS_THROUGH
+      r->inLoPlane = r->outLoPlane = 0;
+      r->inHiPlane = r->outHiPlane = static_cast<std::int16_t>(r->planes - 1);
+#endif
       std::int16_t answer = r->advanceState();
       Note(answer, r);
       *result = answer;
+#ifdef PROBE_PASS_THROUGH
+      if (answer == 0) Copy(r);
+#else
       if (answer == 0) Invert(r);
+#endif
       SetRects(r, HostRect{0, 0, 0, 0});
       break;
     }
