@@ -42,3 +42,10 @@ foreach(case IN LISTS ORVANE_CLI_CASES)
     ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_SOURCE=${CMAKE_CURRENT_SOURCE_DIR};ORVANE_PROBE_DIR=${ORVANE_PROBE_DIR}"
     TIMEOUT 600)
 endforeach()
+
+# orvane-host.exe through its protocol, as the orvane command drives it.
+add_test(NAME wine.host_protocol
+         COMMAND ${ORVANE_WINE_RUN} ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/host_protocol_test.sh)
+set_tests_properties(wine.host_protocol PROPERTIES
+  ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_PROBE_DIR=${ORVANE_PROBE_DIR}"
+  TIMEOUT 600)

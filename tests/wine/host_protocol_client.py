@@ -113,3 +113,9 @@ class Host:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self._drain.join(5)
+        for pipe in (self.process.stdin, self.process.stdout, self.process.stderr):
+            try:
+                pipe.close()
+            except OSError:
+                pass  # the input of a host that is gone
