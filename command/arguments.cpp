@@ -1,0 +1,292 @@
+// arguments.cpp - one table of options: their spellings, whether they take a
+// value, and the sub-commands that take them. Parsing is a walk over argv
+// against it; the checks of what each sub-command needs come after.
+#include "command/arguments.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const char kUsage[] =
+    "usage: orvane COMMAND [OPTIONS]\n"
+    "\n"
+    "  orvane match REFERENCE IMAGE... (-o OUTPUT | --out-dir DIR) [--reference-mask MASK]\n"
+    "               [--mask MASK] [--all] [--stats FILE] [--jobs N] [--from LIST] [--skip-existing]\n"
+    "        make each IMAGE look like REFERENCE: analyze REFERENCE, then apply\n"
+    "  orvane analyze IMAGE [--mask MASK] [--stats FILE]\n"
+    "        store IMAGE's red, green and blue distributions in the statistics file\n"
+    "  orvane apply IMAGE... (-o OUTPUT | --out-dir DIR) [--mask MASK] [--all]\n"
+    "               [--stats FILE] [--jobs N] [--from LIST] [--skip-existing]\n"
+    "        reshape each IMAGE to follow the stored distributions (--all: Apply All)\n"
+    "  orvane histogram IMAGE... -o PLOT\n"
+    "        draw the red, green and blue histograms of the images side by side\n"
+    "  orvane about\n"
+    "        show the filter module's about box (needs a display)\n"
+    "\n"
+    "options:\n"
+    "  -o, --output FILE  the result (its extension chooses the format)\n"
+    "  --out-dir DIR      one result a image, under the image's own name\n"
+    "  --mask MASK        a grey image of the image's size: a byte above 128 is selected\n"
+    "  --stats FILE       analyze, match: also keep the new statistics in FILE;\n"
+    "                     apply: use the statistics in FILE\n"
+    "  --jobs N           host processes at once (default: as many as the machine carries)\n"
+    "  --from LIST        take more images from LIST, one a line ('-': standard input)\n"
+    "  --skip-existing    leave outputs that exist alone\n"
+    "  --dialog           show the module's mode dialog (needs a display)\n"
+    "  --plugin PATH      the filter module (default: Orvane.8bf beside the host program)\n"
+    "  --host PATH        another build of the host program (default: orvane-host.exe\n"
+    "                     beside this command)\n"
+    "  --help, --version  this text; the versions of the command and the module\n"
+    "  --                 everything after it is an image\n"
+    "\n"
+    "Images: what libvips reads (JPEG, PNG, TIFF, WebP, GIF, HEIF, ...); grey and\n"
+    "16-bit images become 8-bit RGB, transparency is kept, and so are the colour\n"
+    "profile, EXIF and XMP. The statistics file is c:\\e11hh33 of the Wine prefix\n"
+    "($WINEPREFIX, ~/.wine by default).\n";
+
+namespace {
+
+constexpr unsigned Bit(Command c) { return 1u << static_cast<unsigned>(c); }
+constexpr unsigned kAnalyze = Bit(Command::kAnalyze);
+constexpr unsigned kApply = Bit(Command::kApply);
+constexpr unsigned kMatch = Bit(Command::kMatch);
+constexpr unsigned kHistogram = Bit(Command::kHistogram);
+constexpr unsigned kAbout = Bit(Command::kAbout);
+constexpr unsigned kRunsModule = kAnalyze | kApply | kMatch | kAbout;
+
+enum class Field {
+  kOutput, kOutDir, kMask, kReferenceMask, kPlugin, kHost, kStats, kFrom, kJobs,
+  kAll, kDialog, kSkipExisting,
+};
+
+struct Option {
+  const char* name;
+  const char* shortName;  // or nullptr
+  bool takesValue;
+  unsigned commands;      // the sub-commands that take it
+  Field field;
+};
+
+constexpr Option kOptions[] = {
+    {"--output", "-o", true, kApply | kMatch | kHistogram, Field::kOutput},
+    {"--out-dir", nullptr, true, kApply | kMatch, Field::kOutDir},
+    {"--mask", nullptr, true, kAnalyze | kApply | kMatch, Field::kMask},
+    {"--reference-mask", nullptr, true, kMatch, Field::kReferenceMask},
+    {"--plugin", nullptr, true, kRunsModule, Field::kPlugin},
+    {"--host", nullptr, true, kRunsModule, Field::kHost},
+    {"--stats", nullptr, true, kAnalyze | kApply | kMatch, Field::kStats},
+    {"--from", nullptr, true, kApply | kMatch, Field::kFrom},
+    {"--jobs", "-j", true, kApply | kMatch, Field::kJobs},
+    {"--all", nullptr, false, kApply | kMatch, Field::kAll},
+    {"--dialog", nullptr, false, kAnalyze | kApply | kMatch, Field::kDialog},
+    {"--skip-existing", nullptr, false, kApply | kMatch, Field::kSkipExisting},
+};
+
+struct Named {
+  const char* name;
+  Command command;
+};
+constexpr Named kCommands[] = {
+    {"analyze", Command::kAnalyze}, {"apply", Command::kApply},
+    {"match", Command::kMatch},     {"histogram", Command::kHistogram},
+    {"about", Command::kAbout},
+};
+
+const char* CommandName(Command c) {
+  for (const Named& n : kCommands) {
+    if (n.command == c) return n.name;
+  }
+  return "";
+}
+
+// The option an argument spells, and where its inline value starts (after
+// '=' for long names); nullptr when it spells none.
+const Option* Find(const std::string& arg, std::string* inlineValue, bool* hasInline) {
+  *hasInline = false;
+  for (const Option& o : kOptions) {
+    std::size_t n = std::strlen(o.name);
+    if (arg.compare(0, n, o.name) == 0 && (arg.size() == n || arg[n] == '=')) {
+      if (arg.size() > n) {
+        if (!o.takesValue) return nullptr;
+        *hasInline = true;
+        *inlineValue = arg.substr(n + 1);
+      }
+      return &o;
+    }
+    if (o.shortName != nullptr && arg == o.shortName) return &o;
+  }
+  return nullptr;
+}
+
+std::string* TextField(Arguments* a, Field f) {
+  switch (f) {
+    case Field::kOutput: return &a->output;
+    case Field::kOutDir: return &a->outDir;
+    case Field::kMask: return &a->mask;
+    case Field::kReferenceMask: return &a->referenceMask;
+    case Field::kPlugin: return &a->plugin;
+    case Field::kHost: return &a->host;
+    case Field::kStats: return &a->stats;
+    case Field::kFrom: return &a->from;
+    default: return nullptr;
+  }
+}
+
+bool ParseJobs(const std::string& value, int* jobs) {
+  if (value.empty() || value.size() > 4) return false;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+  }
+  *jobs = std::atoi(value.c_str());
+  return *jobs >= 1;
+}
+
+// What each sub-command needs beyond the options it takes.
+std::string CheckNeeds(const Arguments& a) {
+  std::size_t n = a.images.size();
+  bool list = !a.from.empty();
+  switch (a.command) {
+    case Command::kNone:
+      return "no command given (analyze, apply, match, histogram, about)";
+    case Command::kAnalyze:
+      return n == 1 ? "" : "analyze takes one image";
+    case Command::kAbout:
+      return n == 0 ? "" : "about takes no image";
+    case Command::kHistogram:
+      if (n == 0) return "histogram needs at least one image";
+      return a.output.empty() ? "histogram needs -o PLOT" : "";
+    case Command::kApply:
+    case Command::kMatch: {
+      bool match = a.command == Command::kMatch;
+      std::size_t images = match ? (n == 0 ? 0 : n - 1) : n;
+      if (match && n == 0) return "match needs a reference and an image";
+      if (images == 0 && !list) {
+        return match ? "match needs an image after the reference" : "apply needs at least one image";
+      }
+      if (a.output.empty() == a.outDir.empty()) {
+        return std::string(CommandName(a.command)) + " needs either -o OUTPUT or --out-dir DIR";
+      }
+      if (!a.output.empty() && (images > 1 || list)) {
+        return std::string(CommandName(a.command)) +
+               " with several images needs --out-dir DIR, not -o";
+      }
+      return "";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string* error) {
+  *a = Arguments{};
+  error->clear();
+  struct Given {
+    const Option* option;
+    std::string spelling;  // as typed, for messages
+  };
+  std::vector<Given> given;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+    if (!looksLikeOption) {
+      if (a->command == Command::kNone && !optionsEnded) {
+        for (const Named& n : kCommands) {
+          if (arg == n.name) a->command = n.command;
+        }
+        if (a->command == Command::kNone) {
+          *error = "unknown command '" + arg + "' (analyze, apply, match, histogram, about)";
+          return false;
+        }
+      } else {
+        a->images.push_back(arg);
+      }
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      a->help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      a->version = true;
+      continue;
+    }
+    std::string value;
+    bool hasInline = false;
+    const Option* o = Find(arg, &value, &hasInline);
+    if (o == nullptr) {
+      *error = "unknown option '" + arg + "'";
+      return false;
+    }
+    std::string spelling = hasInline ? arg.substr(0, arg.find('=')) : arg;
+    for (const Given& g : given) {
+      if (g.option == o && o->takesValue) {
+        *error = spelling + " given twice";
+        return false;
+      }
+    }
+    given.push_back(Given{o, spelling});
+    if (o->takesValue && !hasInline) {
+      if (i + 1 >= argc) {
+        *error = spelling + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (o->takesValue && value.empty()) {
+      *error = spelling + " needs a value";
+      return false;
+    }
+    if (o->field == Field::kJobs) {
+      if (!ParseJobs(value, &a->jobs)) {
+        *error = "--jobs takes a whole number from 1 to 9999, not '" + value + "'";
+        return false;
+      }
+    } else if (std::string* text = TextField(a, o->field)) {
+      *text = value;
+    } else if (o->field == Field::kAll) {
+      a->applyAll = true;
+    } else if (o->field == Field::kDialog) {
+      a->dialog = true;
+    } else if (o->field == Field::kSkipExisting) {
+      a->skipExisting = true;
+    }
+  }
+  if (a->help) return true;
+  if (a->version) {
+    // The version asks the module too; only the options that choose it fit.
+    for (const Given& g : given) {
+      if (g.option->field != Field::kPlugin && g.option->field != Field::kHost) {
+        *error = "--version does not take " + g.spelling;
+        return false;
+      }
+    }
+    return true;
+  }
+  for (const Given& g : given) {
+    if (a->command != Command::kNone && (g.option->commands & Bit(a->command)) == 0) {
+      *error = std::string(CommandName(a->command)) + " does not take " + g.spelling;
+      return false;
+    }
+  }
+  *error = CheckNeeds(*a);
+  return error->empty();
+}
+
+std::vector<std::string> SplitImageList(const std::string& text) {
+  std::vector<std::string> images;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) images.push_back(line);
+    at = end + 1;
+  }
+  return images;
+}

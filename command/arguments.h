@@ -1,0 +1,42 @@
+// arguments.h - the orvane command's arguments, parsed and checked against
+// what each sub-command takes.
+//
+// Options may stand anywhere before "--", as "--name VALUE" or "--name=VALUE";
+// everything after "--" is an image. A sub-command refuses an option it does
+// not take, and every option that takes a value refuses to be given twice.
+// Nothing here touches a file: paths are kept exactly as typed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class Command { kNone, kAnalyze, kApply, kMatch, kHistogram, kAbout };
+
+struct Arguments {
+  Command command = Command::kNone;
+  std::vector<std::string> images;  // match: the reference first
+  std::string output;               // -o, --output
+  std::string outDir;               // --out-dir
+  std::string mask;                 // --mask
+  std::string referenceMask;        // --reference-mask
+  std::string plugin;               // --plugin; empty: the host's own Orvane.8bf
+  std::string host;                 // --host; empty: orvane-host.exe beside the command
+  std::string stats;                // --stats
+  std::string from;                 // --from FILE, or "-" for standard input
+  int jobs = 0;                     // --jobs; 0: chosen from the machine
+  bool applyAll = false;            // --all
+  bool dialog = false;              // --dialog
+  bool skipExisting = false;        // --skip-existing
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv[1..argc-1]. False with one line in *error (without the
+// program's name) when the arguments do not make a command.
+bool ParseArguments(int argc, const char* const* argv, Arguments* arguments, std::string* error);
+
+// The images of an --from list: one a line, empty lines skipped, a final
+// carriage return dropped (a list written on Windows).
+std::vector<std::string> SplitImageList(const std::string& text);
+
+extern const char kUsage[];

@@ -1,0 +1,179 @@
+// batch.cpp - worker threads over one shared index, and the printing of
+// their results in input order from the calling thread.
+#include "command/batch.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "command/report.h"
+#include "command/signals.h"
+
+namespace {
+
+struct Slot {
+  bool ready = false;
+  bool skipped = false;
+  RunResult result;
+};
+
+struct Shared {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<Slot> slots;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> broken{false};
+  int workersLeft = 0;
+};
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void Work(const BatchPlan& plan, Shared* shared, HostProcess* given) {
+  std::unique_ptr<HostProcess> own;
+  HostProcess* host = given;
+  for (;;) {
+    if (StopSignal() != 0 || shared->broken.load()) break;
+    std::size_t i = shared->next.fetch_add(1);
+    if (i >= plan.jobs.size()) break;
+    const Job& job = plan.jobs[i];
+    Slot slot;
+    if (plan.skipExisting && Exists(job.output)) {
+      slot.skipped = true;
+    } else {
+      if (host == nullptr) {
+        own = std::make_unique<HostProcess>();
+        std::string error;
+        if (!own->Start(plan.launch, &error)) {
+          slot.result.status = RunStatus::kHostBroken;
+          slot.result.failure = error;
+        } else {
+          host = own.get();
+        }
+      }
+      if (host != nullptr) slot.result = RunOnFile(host, job.input, job.output, plan.settings);
+      if (slot.result.status == RunStatus::kHostBroken) shared->broken.store(true);
+    }
+    slot.ready = true;
+    std::lock_guard<std::mutex> hold(shared->lock);
+    shared->slots[i] = std::move(slot);
+    shared->changed.notify_all();
+  }
+  if (own) own->Finish();
+  std::lock_guard<std::mutex> hold(shared->lock);
+  --shared->workersLeft;
+  shared->changed.notify_all();
+}
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", s);
+  return text;
+}
+
+void Report(const BatchPlan& plan, std::size_t i, const Slot& slot) {
+  std::string head = "[" + std::to_string(i + 1) + "/" + std::to_string(plan.jobs.size()) + "] ";
+  const Job& job = plan.jobs[i];
+  const RunResult& r = slot.result;
+  if (slot.skipped) {
+    Say(head + job.input + " -> " + job.output + ": skipped (the output exists)");
+    return;
+  }
+  switch (r.status) {
+    case RunStatus::kDone:
+      Say(head + job.input + " -> " + job.output + ": done (" + Seconds(r.seconds) + ")");
+      break;
+    case RunStatus::kOtherMode:
+      Say(head + job.input + ": analyzed, as chosen in the dialog; nothing written");
+      break;
+    case RunStatus::kFailed:
+      Fail(r.failure);
+      break;
+    case RunStatus::kHostBroken:
+      Fail(r.failure);
+      // Only a host that died shows what Wine said.
+      if (!r.hostSaid.empty()) {
+        std::fprintf(stderr, "%s%s", r.hostSaid.c_str(), r.hostSaid.back() == '\n' ? "" : "\n");
+      }
+      break;
+    case RunStatus::kStopped:
+      break;
+  }
+  for (const std::string& note : r.notes) Say("  note: " + note);
+}
+
+}  // namespace
+
+BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first) {
+  BatchCounts counts;
+  Shared shared;
+  shared.slots.resize(plan.jobs.size());
+  int workers = plan.workers < 1 ? 1 : plan.workers;
+  if (static_cast<std::size_t>(workers) > plan.jobs.size()) workers = static_cast<int>(plan.jobs.size());
+  shared.workersLeft = workers;
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w) {
+    threads.emplace_back(Work, std::cref(plan), &shared, w == 0 ? first : nullptr);
+  }
+  auto started = std::chrono::steady_clock::now();
+  std::size_t printed = 0;
+  std::unique_lock<std::mutex> hold(shared.lock);
+  while (printed < plan.jobs.size()) {
+    if (!shared.slots[printed].ready) {
+      if (shared.workersLeft == 0) break;
+      shared.changed.wait(hold);
+      continue;
+    }
+    Slot slot = std::move(shared.slots[printed]);
+    hold.unlock();
+    Report(plan, printed, slot);
+    if (slot.skipped) {
+      ++counts.skipped;
+    } else if (slot.result.status == RunStatus::kDone || slot.result.status == RunStatus::kOtherMode) {
+      ++counts.done;
+    } else if (slot.result.status == RunStatus::kStopped) {
+      ++counts.notDone;
+    } else {
+      ++counts.failed;
+    }
+    ++printed;
+    double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (printed < plan.jobs.size() && elapsed > 0) {
+      double rate = static_cast<double>(printed) / elapsed;
+      char line[160];
+      std::snprintf(line, sizeof line, "%zu of %zu done, %.2f images/s, about %.0f s left", printed,
+                    plan.jobs.size(), rate,
+                    static_cast<double>(plan.jobs.size() - printed) / rate);
+      ShowProgress(line);
+    }
+    hold.lock();
+  }
+  hold.unlock();
+  for (std::thread& t : threads) t.join();
+  ClearProgress();
+  counts.notDone += plan.jobs.size() - printed;
+  counts.stopped = StopSignal() != 0;
+  counts.hostBroken = shared.broken.load();
+  return counts;
+}
+
+std::string CountLine(const BatchPlan& plan, const BatchCounts& c) {
+  std::string line = std::string(plan.verb) + " " + std::to_string(c.done) + " of " +
+                     std::to_string(plan.jobs.size()) + (plan.jobs.size() == 1 ? " image" : " images");
+  if (c.failed > 0) line += ", " + std::to_string(c.failed) + " failed";
+  if (c.skipped > 0) line += ", " + std::to_string(c.skipped) + " skipped (outputs existed)";
+  if (c.notDone > 0) {
+    line += ", " + std::to_string(c.notDone) +
+            (c.stopped ? " not done (stopped)" : " not done (the host program failed)");
+  }
+  return line;
+}

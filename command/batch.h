@@ -1,0 +1,41 @@
+// batch.h - many images through a pool of host processes.
+//
+// Each worker is a thread with a host process of its own (Wine starts once a
+// worker) that takes the next image not yet taken, so the module's idle pause
+// in one host overlaps the work of the others. The results are the same bytes
+// whatever the number of workers: each image is one independent run. Lines
+// come out in the order the images were given, each as soon as it and every
+// image before it are done; a stop signal ends every worker's image in hand
+// through the module's abort test, and no new image starts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "command/image_run.h"
+#include "command/output_files.h"
+
+struct BatchPlan {
+  std::vector<Job> jobs;
+  RunSettings settings;
+  int workers = 1;
+  bool skipExisting = false;
+  HostLaunch launch;
+  const char* verb = "applied";  // for the count at the end
+};
+
+struct BatchCounts {
+  std::size_t done = 0;
+  std::size_t failed = 0;
+  std::size_t skipped = 0;   // outputs that existed (--skip-existing)
+  std::size_t notDone = 0;   // after a stop or a broken host
+  bool stopped = false;
+  bool hostBroken = false;
+};
+
+// first: a host already started (it becomes the first worker), or nullptr.
+BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first);
+
+// The count at the end: "applied 3 of 4 images, 1 failed".
+std::string CountLine(const BatchPlan& plan, const BatchCounts& counts);

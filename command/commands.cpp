@@ -1,0 +1,470 @@
+// commands.cpp - each sub-command as the order of its steps: the checks that
+// need no host, the lock on the prefix's statistics, the host, the runs, the
+// words at the end.
+#include "command/commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "command/batch.h"
+#include "command/histogram_plot.h"
+#include "command/image_files.h"
+#include "command/image_run.h"
+#include "command/job_count.h"
+#include "command/output_files.h"
+#include "command/paths.h"
+#include "command/report.h"
+#include "command/signals.h"
+#include "command/statistics_store.h"
+#include "command/wine_prefix.h"
+#include "shell/recorded_settings.h"
+
+namespace {
+
+constexpr const char kVersion[] = "orvane 1.1";
+
+int Stopped() { return StopExitCode(); }
+
+int Failed(const std::string& message) {
+  Fail(message);
+  return StopSignal() != 0 ? Stopped() : kExitFailed;
+}
+
+bool HaveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+std::string HostProgram(const Arguments& a) {
+  return a.host.empty() ? CommandFolder() + "/orvane-host.exe" : a.host;
+}
+
+// What every command that runs the module needs first: the prefix, and the
+// host and module files where they are said to be.
+bool Prepare(const Arguments& a, WinePrefix* prefix, HostLaunch* launch) {
+  std::string error;
+  std::string host = HostProgram(a);
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    Fail("cannot find the host program " + host +
+         (a.host.empty() ? " (scripts/build.sh builds it)" : ""));
+    return false;
+  }
+  if (!a.plugin.empty() && (stat(a.plugin.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+    Fail("cannot load the filter module " + a.plugin + ": no such file");
+    return false;
+  }
+  if ((a.dialog || a.command == Command::kAbout) && !HaveDisplay()) {
+    Fail(std::string(a.dialog ? "--dialog" : "about") + " needs a display, and there is none");
+    return false;
+  }
+  if (!ResolveWinePrefix(prefix, &error) || !EnsureWinePrefix(*prefix, &error)) {
+    Fail(error);
+    return false;
+  }
+  *launch = HostLaunchFor(*prefix, host, a.plugin);
+  return true;
+}
+
+bool StartHost(const HostLaunch& launch, HostProcess* host) {
+  std::string error;
+  if (!host->Start(launch, &error)) {
+    Fail(error);
+    return false;
+  }
+  return true;
+}
+
+// The mask, decoded and checked to select something. Empty path: none.
+bool LoadMask(const std::string& path, std::uint32_t width, std::uint32_t height,
+              std::vector<std::uint8_t>* mask, std::string* error) {
+  if (path.empty()) return true;
+  if (!DecodeMask(path, width, height, mask, error)) return false;
+  if (!SelectsAnything(*mask)) {
+    *error = "nothing selected: no pixel of the mask " + path + " is more than half selected";
+    return false;
+  }
+  return true;
+}
+
+void SayNotes(const std::string& path, const std::vector<std::string>& notes) {
+  for (const std::string& n : notes) Say("  note: " + path + ": " + n);
+}
+
+// An image and its mask, decoded whole.
+struct Decoded {
+  DecodedImage image;
+  std::vector<std::uint8_t> mask;
+};
+
+bool DecodeWithMask(const std::string& path, const std::string& maskPath, Decoded* d) {
+  std::string error;
+  if (!DecodeImage(path, &d->image, &error) ||
+      !LoadMask(maskPath, d->image.width, d->image.height, &d->mask, &error)) {
+    Fail(error);
+    return false;
+  }
+  return true;
+}
+
+RunSettings SettingsFor(std::uint32_t mode, bool dialog, const std::string& maskPath,
+                        const std::vector<std::uint8_t>& mask, std::uint32_t width,
+                        std::uint32_t height) {
+  RunSettings s;
+  s.mode = mode;
+  s.dialog = dialog;
+  if (!maskPath.empty()) {
+    s.mask = &mask;
+    s.maskPath = maskPath;
+    s.maskWidth = width;
+    s.maskHeight = height;
+  }
+  return s;
+}
+
+// The module's Analyze on a decoded image; *ran tells what the user chose in
+// a dialog. False after the failure was said.
+bool AnalyzeOn(HostProcess* host, const std::string& path, const Decoded& d, bool dialog,
+               const std::string& maskPath, RunStatus* ran) {
+  HostAnswer answer;
+  RunResult r = RunModule(host, d.image,
+                          SettingsFor(kModeAnalyze, dialog, maskPath, d.mask, d.image.width,
+                                      d.image.height),
+                          &answer);
+  *ran = r.status;
+  if (r.status == RunStatus::kStopped) return false;
+  if (r.status == RunStatus::kFailed || r.status == RunStatus::kHostBroken) {
+    Fail(r.status == RunStatus::kFailed ? path + ": " + r.failure : r.failure);
+    if (!r.hostSaid.empty()) std::fputs(r.hostSaid.c_str(), stderr);
+    return false;
+  }
+  return true;
+}
+
+// The images of the command line and of --from, in that order.
+bool GatherImages(const Arguments& a, std::size_t skip, std::vector<std::string>* images) {
+  images->assign(a.images.begin() + static_cast<std::ptrdiff_t>(skip), a.images.end());
+  if (a.from.empty()) return true;
+  std::string text;
+  if (a.from == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream list(a.from, std::ios::binary);
+    if (!list) {
+      Fail("cannot read the list " + a.from + ": no such file");
+      return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>());
+  }
+  for (const std::string& image : SplitImageList(text)) images->push_back(image);
+  if (images->empty()) {
+    Fail("the list " + a.from + " names no image");
+    return false;
+  }
+  return true;
+}
+
+// The outputs of an apply or a match, each checked; the --out-dir made when
+// missing and taken away again when the command is refused.
+struct Outputs {
+  std::vector<Job> jobs;
+  std::string madeFolder;
+  ~Outputs() {
+    if (!madeFolder.empty()) rmdir(madeFolder.c_str());
+  }
+  void Keep() { madeFolder.clear(); }
+};
+
+bool PlanOutputs(const Arguments& a, const std::vector<std::string>& images,
+                 const std::vector<std::string>& readOnly, const WinePrefix& prefix,
+                 Outputs* outputs) {
+  if (!a.outDir.empty()) {
+    if (mkdir(a.outDir.c_str(), 0777) == 0) {
+      outputs->madeFolder = a.outDir;
+    } else if (errno != EEXIST) {
+      Fail("cannot use " + a.outDir + " as the output folder: " + std::strerror(errno));
+      return false;
+    }
+    struct stat st {};
+    if (stat(a.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      Fail("cannot use " + a.outDir + " as the output folder: it is a file");
+      return false;
+    }
+  }
+  for (const std::string& in : images) {
+    std::string out = a.output;
+    if (out.empty()) out = (a.outDir.back() == '/' ? a.outDir : a.outDir + "/") + BaseName(in);
+    outputs->jobs.push_back(Job{in, out});
+  }
+  std::vector<std::string> all = readOnly;
+  all.insert(all.end(), images.begin(), images.end());
+  std::string problem = CheckOutputs(outputs->jobs, all, prefix.statistics);
+  if (!problem.empty()) {
+    Fail(problem);
+    return false;
+  }
+  return true;
+}
+
+// --stats on analyze and match: the new statistics kept in FILE too.
+bool KeepStatistics(const Arguments& a, const WinePrefix& prefix) {
+  if (a.stats.empty()) return true;
+  std::string error;
+  if (!CopyStatistics(prefix.statistics, a.stats, &error)) {
+    Fail(error);
+    return false;
+  }
+  return true;
+}
+
+// An output for --stats is checked like an image's output.
+bool CheckStatsOutput(const Arguments& a, const std::vector<std::string>& readOnly,
+                      const WinePrefix& prefix) {
+  if (a.stats.empty()) return true;
+  std::string problem = CheckOutputs({Job{"", a.stats}}, readOnly, prefix.statistics);
+  if (problem.empty()) return true;
+  Fail(problem);
+  return false;
+}
+
+int Analyze(const Arguments& a) {
+  const std::string& path = a.images[0];
+  WinePrefix prefix;
+  HostLaunch launch;
+  if (!Prepare(a, &prefix, &launch)) return kExitFailed;
+  if (!CheckStatsOutput(a, {path, a.mask}, prefix)) return kExitFailed;
+  Decoded d;
+  if (!DecodeWithMask(path, a.mask, &d)) return kExitFailed;
+  StatisticsLock lock;
+  std::string error;
+  if (!lock.Take(prefix, true, &error)) return error.empty() ? Stopped() : Failed(error);
+  HostProcess host;
+  if (!StartHost(launch, &host)) return kExitFailed;
+  SayNotes(path, d.image.notes);
+  RunStatus ran;
+  bool ok = AnalyzeOn(&host, path, d, a.dialog, a.mask, &ran);
+  host.Finish();
+  if (!ok) return StopSignal() != 0 ? Stopped() : kExitFailed;
+  if (ran == RunStatus::kOtherMode) {
+    Say(path + ": applied, as chosen in the dialog; analyze writes no image, so nothing was written");
+    return 0;
+  }
+  if (!KeepStatistics(a, prefix)) return kExitFailed;
+  Say(path + ": analyzed; statistics file: " + prefix.statistics +
+      (a.stats.empty() ? "" : " (kept in " + a.stats + ")"));
+  return 0;
+}
+
+// apply, and the apply half of match (after its analysis, in the same lock).
+int ApplyBatch(const Arguments& a, const HostLaunch& launch, Outputs* outputs,
+               const std::string& firstMaskSizeFrom, HostProcess* first, const Decoded* predecoded) {
+  std::uint32_t mode = a.applyAll ? kModeApplyAll : kModeApply;
+  std::vector<std::uint8_t> mask;
+  std::uint32_t width = 0, height = 0;
+  if (!a.mask.empty()) {
+    if (predecoded != nullptr) {
+      mask = predecoded->mask;
+      width = predecoded->image.width;
+      height = predecoded->image.height;
+    } else {
+      std::string error;
+      if (!ProbeImage(firstMaskSizeFrom, &width, &height, &error) ||
+          !LoadMask(a.mask, width, height, &mask, &error)) {
+        return Failed(error);
+      }
+    }
+  }
+  BatchPlan plan;
+  plan.jobs = outputs->jobs;
+  plan.settings = SettingsFor(mode, a.dialog, a.mask, mask, width, height);
+  plan.skipExisting = a.skipExisting;
+  plan.launch = launch;
+  // One dialog at a time.
+  plan.workers = a.dialog ? 1 : (a.jobs > 0 ? a.jobs : DefaultJobs(plan.jobs));
+  outputs->Keep();
+  BatchCounts counts = RunBatch(plan, first);
+  if (plan.jobs.size() > 1 || counts.stopped || counts.notDone > 0) Say(CountLine(plan, counts));
+  if (counts.stopped) return Stopped();
+  return counts.failed == 0 && counts.notDone == 0 ? 0 : kExitFailed;
+}
+
+int Apply(const Arguments& a) {
+  WinePrefix prefix;
+  HostLaunch launch;
+  if (!Prepare(a, &prefix, &launch)) return kExitFailed;
+  std::vector<std::string> images;
+  if (!GatherImages(a, 0, &images)) return kExitFailed;
+  Outputs outputs;
+  if (!PlanOutputs(a, images, {a.mask, a.stats, a.from == "-" ? "" : a.from}, prefix, &outputs)) {
+    return kExitFailed;
+  }
+  std::string error;
+  if (!a.stats.empty() && !CheckStatisticsFile(a.stats, &error)) return Failed(error);
+  // A batch's targets must not change under it; a file of the user's is put
+  // in the prefix's place for the run, which no other run may see.
+  StatisticsLock lock;
+  if (!lock.Take(prefix, !a.stats.empty(), &error)) return error.empty() ? Stopped() : Failed(error);
+  LentStatistics lent;
+  if (!a.stats.empty() && !lent.Lend(a.stats, prefix, &error)) return Failed(error);
+  return ApplyBatch(a, launch, &outputs, images[0], nullptr, nullptr);
+}
+
+int Match(const Arguments& a) {
+  const std::string& reference = a.images[0];
+  WinePrefix prefix;
+  HostLaunch launch;
+  if (!Prepare(a, &prefix, &launch)) return kExitFailed;
+  std::vector<std::string> images;
+  if (!GatherImages(a, 1, &images)) return kExitFailed;
+  std::vector<std::string> readOnly{reference, a.mask, a.referenceMask,
+                                    a.from == "-" ? "" : a.from};
+  Outputs outputs;
+  if (!PlanOutputs(a, images, readOnly, prefix, &outputs)) return kExitFailed;
+  readOnly.insert(readOnly.end(), images.begin(), images.end());
+  if (!CheckStatsOutput(a, readOnly, prefix)) return kExitFailed;
+
+  // The statistics file is replaced by the analysis: everything the applying
+  // needs is decoded first, so a damaged file fails with nothing changed.
+  Decoded ref;
+  if (!DecodeWithMask(reference, a.referenceMask, &ref)) return kExitFailed;
+  std::unique_ptr<Decoded> only;
+  if (images.size() == 1) {
+    only = std::make_unique<Decoded>();
+    if (!DecodeWithMask(images[0], a.mask, only.get())) return kExitFailed;
+  } else {
+    for (const std::string& image : images) {
+      Decoded check;
+      if (!DecodeWithMask(image, a.mask, &check)) return kExitFailed;
+    }
+  }
+  if (StopSignal() != 0) return Stopped();
+  StatisticsLock lock;
+  std::string error;
+  if (!lock.Take(prefix, true, &error)) return error.empty() ? Stopped() : Failed(error);
+  HostProcess host;
+  if (!StartHost(launch, &host)) return kExitFailed;
+  SayNotes(reference, ref.image.notes);
+  Say("analyzing " + reference + " ...");
+  RunStatus ran;
+  if (!AnalyzeOn(&host, reference, ref, a.dialog, a.referenceMask, &ran)) {
+    host.Finish();
+    return StopSignal() != 0 ? Stopped() : kExitFailed;
+  }
+  if (ran == RunStatus::kOtherMode) {
+    host.Finish();
+    return Failed(reference + ": applied, as chosen in the dialog, instead of analyzed; nothing written");
+  }
+  if (!KeepStatistics(a, prefix)) return kExitFailed;
+  ref = Decoded{};
+  // The decoded image goes with the run that takes it: the batch decodes
+  // again, from the file, which is the same bytes.
+  only.reset();
+  int code = ApplyBatch(a, launch, &outputs, images[0], &host, nullptr);
+  host.Finish();
+  if (code == 0 && images.size() == 1) {
+    Say(images[0] + " now follows the colours of " + reference + ": " + outputs.jobs[0].output);
+  }
+  return code;
+}
+
+int Histogram(const Arguments& a) {
+  WinePrefix prefix;
+  std::string error;
+  // The statistics file is no output either.
+  if (!ResolveWinePrefix(&prefix, &error)) prefix.statistics.clear();
+  std::string problem = CheckOutputs({Job{"", a.output}}, a.images, prefix.statistics);
+  if (!problem.empty()) return Failed(problem);
+  std::vector<PlotColumn> columns;
+  for (const std::string& path : a.images) {
+    DecodedImage image;
+    if (!DecodeImage(path, &image, &error)) return Failed(error);
+    SayNotes(path, image.notes);
+    columns.push_back(CountLevels(image.pixels.data(),
+                                  static_cast<std::size_t>(image.width) * image.height,
+                                  image.planes, BaseName(path)));
+  }
+  Plot plot = DrawHistogramPlot(columns);
+  TemporaryOutput temporary;
+  std::vector<std::string> notes;
+  if (!temporary.Create(a.output, &error) ||
+      !SavePlain(a.output, &temporary, plot.width, plot.height, plot.rgb.data(), &notes, &error) ||
+      StopSignal() != 0 || !temporary.Commit(&error)) {
+    temporary.Discard();
+    return StopSignal() != 0 ? Stopped() : Failed(error);
+  }
+  SayNotes(a.output, notes);
+  Say("histograms of " + std::to_string(columns.size()) +
+      (columns.size() == 1 ? " image: " : " images: ") + a.output);
+  return 0;
+}
+
+// A request with no image (about, describe): its answer, or a failure said.
+bool AskHost(const Arguments& a, RequestKind kind, HostAnswer* answer) {
+  WinePrefix prefix;
+  HostLaunch launch;
+  if (!Prepare(a, &prefix, &launch)) return false;
+  HostProcess host;
+  if (!StartHost(launch, &host)) return false;
+  HostRequest request;
+  request.kind = kind;
+  std::string error;
+  ExchangeOutcome outcome = host.Exchange(request, answer, &error);
+  host.Finish();
+  if (outcome == ExchangeOutcome::kStopped) return false;
+  if (outcome == ExchangeOutcome::kBroken) {
+    Fail(error);
+    std::string said = host.ErrorOutput();
+    if (!said.empty()) std::fputs(said.c_str(), stderr);
+    return false;
+  }
+  if (!answer->hostError.empty()) {
+    Fail(answer->hostError);
+    return false;
+  }
+  return true;
+}
+
+int About(const Arguments& a) {
+  HostAnswer answer;
+  if (!AskHost(a, RequestKind::kAbout, &answer)) return StopSignal() != 0 ? Stopped() : kExitFailed;
+  if (answer.result != 0) return Failed(answer.resultText);
+  return 0;
+}
+
+int Version(const Arguments& a) {
+  Say(kVersion);
+  Arguments asked = a;
+  asked.command = Command::kNone;
+  HostAnswer answer;
+  if (!AskHost(asked, RequestKind::kDescribe, &answer)) return StopSignal() != 0 ? Stopped() : kExitFailed;
+  for (const std::string& note : answer.notes) Say(note);
+  return 0;
+}
+
+}  // namespace
+
+int RunCommand(const Arguments& a) {
+  if (a.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  InstallStopHandlers();
+  if (a.version) return Version(a);
+  switch (a.command) {
+    case Command::kAnalyze: return Analyze(a);
+    case Command::kApply: return Apply(a);
+    case Command::kMatch: return Match(a);
+    case Command::kHistogram: return Histogram(a);
+    case Command::kAbout: return About(a);
+    case Command::kNone: break;
+  }
+  return kExitUsage;
+}

@@ -1,0 +1,312 @@
+// host_process.cpp - spawning, the framed exchange with poll(), and ending.
+#include "command/host_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "command/signals.h"
+
+namespace {
+
+// A module stops at its next abort test, after the pause of the pass in
+// hand: a few seconds. Beyond this the host is taken to be stuck.
+constexpr long long kStopGraceMs = 20000;
+constexpr long long kQuitGraceMs = 10000;
+constexpr std::size_t kErrorTailBytes = 4096;
+
+long long NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void CloseFd(int* fd) {
+  if (*fd >= 0) close(*fd);
+  *fd = -1;
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (const std::string& s : strings) p.push_back(const_cast<char*>(s.c_str()));
+  p.push_back(nullptr);
+  return p;
+}
+
+}  // namespace
+
+HostProcess::~HostProcess() {
+  Finish();
+  CloseFd(&errors_);
+}
+
+bool HostProcess::Start(const HostLaunch& launch, std::string* error) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) {
+    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    close(in[0]);
+    close(in[1]);
+    return false;
+  }
+  errors_ = static_cast<int>(syscall(SYS_memfd_create, "orvane-host-stderr", MFD_CLOEXEC));
+  if (errors_ < 0) errors_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errors_, 2);
+  if (!launch.workingFolder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, launch.workingFolder.c_str());
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Its own process group: the terminal's Ctrl-C is this command's to handle.
+  // The stop signals' dispositions are set back to the defaults for it.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv = Pointers(launch.argv);
+  std::vector<char*> envp = Pointers(launch.environment);
+  pid_t pid = -1;
+  int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(in[0]);
+  close(out[1]);
+  if (spawned != 0) {
+    close(in[1]);
+    close(out[0]);
+    *error = "cannot start " + launch.argv[0] + ": " + std::strerror(spawned);
+    return false;
+  }
+  pid_ = pid;
+  toHost_ = in[1];
+  fromHost_ = out[0];
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  hostGone_ = false;
+  return true;
+}
+
+// Waits until fd is readable (or writable, for the host's input) while
+// watching the stop descriptor and the process. False when the host is gone,
+// or when a stop came and its grace ran out.
+bool HostProcess::WaitReadable(int fd) {
+  bool forWrite = fd == toHost_;
+  for (;;) {
+    pollfd fds[3];
+    int n = 0;
+    fds[n++] = pollfd{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+    int stopAt = -1, pidAt = -1;
+    if (!stopSent_ && StopSignal() == 0) {
+      stopAt = n;
+      fds[n++] = pollfd{StopDescriptor(), POLLIN, 0};
+    }
+    if (pidfd_ >= 0) {
+      pidAt = n;
+      fds[n++] = pollfd{pidfd_, POLLIN, 0};
+    }
+    int timeout = 200;  // without a process descriptor, the process is polled
+    if (stopSent_) {
+      long long left = deadlineMs_ - NowMs();
+      if (left <= 0) return false;
+      if (left < timeout) timeout = static_cast<int>(left);
+    }
+    int ready = poll(fds, static_cast<nfds_t>(n), timeout);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0 && (fds[0].revents & (forWrite ? POLLOUT | POLLERR | POLLHUP
+                                                 : POLLIN | POLLHUP | POLLERR)) != 0) {
+      return true;
+    }
+    if (StopSignal() != 0 && !stopSent_) {
+      // A request half written cannot be followed by a frame: the host sees
+      // its input end inside the frame instead and quits.
+      if (forWrite || !requestSent_) return false;
+      HostRequest stop;
+      stop.kind = RequestKind::kStop;
+      stopSent_ = true;
+      deadlineMs_ = NowMs() + kStopGraceMs;
+      MemoryStream frame;
+      WriteRequest(MemoryWriter(&frame), stop);
+      // 32 bytes into an empty pipe: written at once or not at all.
+      if (write(toHost_, frame.bytes.data(), frame.bytes.size()) < 0) return false;
+      continue;
+    }
+    (void)stopAt;
+    bool exited = pidAt >= 0 && ready > 0 && (fds[pidAt].revents & POLLIN) != 0;
+    if (pidfd_ < 0) {
+      int status = 0;
+      exited = waitpid(pid_, &status, WNOHANG) == pid_;
+      if (exited) {
+        status_ = status;
+        hostGone_ = true;
+        pid_ = -(pid_);
+      }
+    }
+    if (exited) {
+      // Whatever it wrote before it ended is still read.
+      pollfd last{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+      if (!forWrite && poll(&last, 1, 0) > 0 && (last.revents & POLLIN) != 0) return true;
+      return false;
+    }
+  }
+}
+
+bool HostProcess::WriteAll(const std::uint8_t* from, std::size_t n) {
+  while (n > 0) {
+    if (!WaitReadable(toHost_)) return false;
+    ssize_t written = write(toHost_, from, n);
+    if (written < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return false;
+    }
+    from += written;
+    n -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool HostProcess::ReadAll(std::uint8_t* into, std::size_t n) {
+  while (n > 0) {
+    if (!WaitReadable(fromHost_)) return false;
+    ssize_t got = read(fromHost_, into, n);
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return false;
+    }
+    if (got == 0) return false;
+    into += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+ExchangeOutcome HostProcess::Exchange(const HostRequest& request, HostAnswer* answer,
+                                      std::string* error) {
+  if (pid_ <= 0) {
+    *error = "the host program is not running";
+    return ExchangeOutcome::kBroken;
+  }
+  if (StopSignal() != 0) return ExchangeOutcome::kStopped;
+  stopSent_ = false;
+  requestSent_ = false;
+  ByteWriter writer{this, [](void* self, const std::uint8_t* from, std::size_t n) {
+                      return static_cast<HostProcess*>(self)->WriteAll(from, n);
+                    }};
+  ByteReader reader{this, [](void* self, std::uint8_t* into, std::size_t n) {
+                      return static_cast<HostProcess*>(self)->ReadAll(into, n);
+                    }};
+  bool written = WriteRequest(writer, request);
+  requestSent_ = written;
+  FrameStatus status = FrameStatus::kBroken;
+  std::string frameError;
+  if (written) status = ReadAnswer(reader, answer, &frameError);
+  if (StopSignal() != 0) return ExchangeOutcome::kStopped;
+  if (status == FrameStatus::kOk) return ExchangeOutcome::kAnswered;
+  std::string death = Death();
+  if (!death.empty()) {
+    *error = "the host program " + death;
+  } else if (!frameError.empty()) {
+    *error = "the host program broke the protocol: " + frameError;
+  } else {
+    *error = "the host program stopped answering";
+  }
+  return ExchangeOutcome::kBroken;
+}
+
+// How the host ended, when it has: "exited with status 3", "was killed by
+// signal 9"; empty while it runs.
+std::string HostProcess::Death() {
+  if (!hostGone_ && pid_ > 0) {
+    // A pipe that broke may mean the process is on its way out.
+    for (int i = 0; i < 20 && !hostGone_; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+        hostGone_ = true;
+        pid_ = -pid_;
+        break;
+      }
+      usleep(25000);
+    }
+  }
+  if (!hostGone_) return "";
+  if (WIFEXITED(status_)) return "exited with status " + std::to_string(WEXITSTATUS(status_));
+  if (WIFSIGNALED(status_)) return "was killed by signal " + std::to_string(WTERMSIG(status_));
+  return "ended";
+}
+
+void HostProcess::Finish() {
+  if (pid_ > 0) {
+    if (toHost_ >= 0) {
+      HostRequest quit;
+      quit.kind = RequestKind::kQuit;
+      MemoryStream frame;
+      WriteRequest(MemoryWriter(&frame), quit);
+      // Non-blocking: a host that does not read its input gets the end of it.
+      int flags = fcntl(toHost_, F_GETFL);
+      fcntl(toHost_, F_SETFL, flags | O_NONBLOCK);
+      ssize_t ignored = write(toHost_, frame.bytes.data(), frame.bytes.size());
+      (void)ignored;
+    }
+    CloseFd(&toHost_);
+    long long deadline = NowMs() + kQuitGraceMs;
+    while (!hostGone_) {
+      int status = 0;
+      pid_t got = waitpid(pid_, &status, WNOHANG);
+      if (got == pid_ || (got < 0 && errno == ECHILD)) {
+        status_ = status;
+        hostGone_ = true;
+        break;
+      }
+      if (NowMs() > deadline) {
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        status_ = status;
+        hostGone_ = true;
+        break;
+      }
+      if (pidfd_ >= 0) {
+        pollfd p{pidfd_, POLLIN, 0};
+        poll(&p, 1, 100);
+      } else {
+        usleep(20000);
+      }
+    }
+    pid_ = -pid_;
+  }
+  CloseFd(&toHost_);
+  CloseFd(&fromHost_);
+  CloseFd(&pidfd_);
+}
+
+std::string HostProcess::ErrorOutput() const {
+  if (errors_ < 0) return "";
+  struct stat st {};
+  if (fstat(errors_, &st) != 0 || st.st_size <= 0) return "";
+  off_t from = st.st_size > static_cast<off_t>(kErrorTailBytes)
+                   ? st.st_size - static_cast<off_t>(kErrorTailBytes)
+                   : 0;
+  std::string text(static_cast<std::size_t>(st.st_size - from), '\0');
+  ssize_t got = pread(errors_, &text[0], text.size(), from);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return text;
+}

@@ -1,0 +1,69 @@
+// host_process.h - one host program process and the protocol over its pipes.
+//
+// The host is started with posix_spawn from an argument vector (never through
+// a shell), in a process group of its own so a Ctrl-C at the terminal reaches
+// only this command, which then stops the host's run with a stop frame.
+// Its standard error goes to an anonymous memory file that nobody sees unless
+// the host dies. All waiting polls the stop descriptor (signals.h) and the
+// process itself, so neither a signal nor a dead host can leave the command
+// blocked.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "host/protocol.h"
+
+struct HostLaunch {
+  std::vector<std::string> argv;         // argv[0] is looked up on PATH
+  std::vector<std::string> environment;  // "NAME=VALUE", the whole environment
+  std::string workingFolder;             // empty: the command's own
+};
+
+enum class ExchangeOutcome {
+  kAnswered,  // *answer holds the host's answer
+  kStopped,   // a stop signal came; the run in hand was stopped (or never began)
+  kBroken,    // the host died or broke the protocol; *error says how
+};
+
+class HostProcess {
+ public:
+  HostProcess() = default;
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+  ~HostProcess();
+
+  bool Start(const HostLaunch& launch, std::string* error);
+
+  // Sends the request and reads its answer. When a stop signal arrives while
+  // the host works on it, the host gets a stop frame and its answer is still
+  // read (the module ends through its abort test), within a grace period.
+  ExchangeOutcome Exchange(const HostRequest& request, HostAnswer* answer, std::string* error);
+
+  // Asks the host to quit, closes its input and waits for it a while; a host
+  // that does not end is killed with its process group. Safe to call twice.
+  void Finish();
+
+  bool running() const { return pid_ > 0; }
+  // The last few kilobytes the host wrote to its standard error.
+  std::string ErrorOutput() const;
+
+ private:
+  bool WriteAll(const std::uint8_t* from, std::size_t n);
+  bool ReadAll(std::uint8_t* into, std::size_t n);
+  bool WaitReadable(int fd);
+  std::string Death();
+
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+  int toHost_ = -1;
+  int fromHost_ = -1;
+  int errors_ = -1;
+  bool stopSent_ = false;    // a stop frame went out for the request in hand
+  bool requestSent_ = false;
+  bool hostGone_ = false;
+  long long deadlineMs_ = 0;  // after a stop: when to give up on the answer
+  int status_ = 0;
+};

@@ -1,0 +1,121 @@
+// image_run.cpp - the steps of one image, and the one place an answer is
+// turned into a status and words.
+#include "command/image_run.h"
+
+#include <chrono>
+
+#include "command/signals.h"
+#include "shell/recorded_settings.h"
+
+namespace {
+
+constexpr std::int16_t kResultStopped = -128;
+
+}  // namespace
+
+bool SelectsAnything(const std::vector<std::uint8_t>& mask) {
+  for (std::uint8_t m : mask) {
+    if (m > 128) return true;
+  }
+  return false;
+}
+
+RunResult RunModule(HostProcess* host, const DecodedImage& image, const RunSettings& settings,
+                    HostAnswer* answer) {
+  RunResult result;
+  HostRequest request;
+  request.kind = RequestKind::kRun;
+  request.mode = settings.mode;
+  request.showDialog = settings.dialog;
+  request.width = image.width;
+  request.height = image.height;
+  request.planes = image.planes;
+  // The request holds its own copy: the protocol's frame is a plain vector.
+  request.pixels = image.pixels;
+  if (settings.mask != nullptr && !settings.mask->empty()) request.mask = *settings.mask;
+  std::string error;
+  ExchangeOutcome outcome = host->Exchange(request, answer, &error);
+  if (outcome == ExchangeOutcome::kStopped) {
+    result.status = RunStatus::kStopped;
+    return result;
+  }
+  if (outcome == ExchangeOutcome::kBroken) {
+    result.status = RunStatus::kHostBroken;
+    result.failure = error;
+    result.hostSaid = host->ErrorOutput();
+    return result;
+  }
+  result.recordedMode = answer->recordedMode;
+  if (!answer->hostError.empty()) {
+    // A host that could not load the module says so in a describe answer
+    // and ends: nothing later can run either.
+    result.status = answer->kind == RequestKind::kRun ? RunStatus::kFailed : RunStatus::kHostBroken;
+    result.failure = answer->hostError;
+    return result;
+  }
+  if (answer->result == kResultStopped && StopSignal() != 0) {
+    result.status = RunStatus::kStopped;
+    return result;
+  }
+  if (answer->result != 0) {
+    result.failure = answer->resultText.empty()
+                         ? "the filter module failed (code " + std::to_string(answer->result) + ")"
+                         : answer->resultText;
+    return result;
+  }
+  bool pixels = !answer->pixels.empty();
+  if (pixels && (answer->width != image.width || answer->height != image.height ||
+                 answer->planes != image.planes)) {
+    result.status = RunStatus::kHostBroken;
+    result.failure = "the host program answered with an image of another size";
+    return result;
+  }
+  result.status = (answer->recordedMode != 0 && answer->recordedMode != settings.mode)
+                      ? RunStatus::kOtherMode
+                      : RunStatus::kDone;
+  return result;
+}
+
+RunResult RunOnFile(HostProcess* host, const std::string& input, const std::string& output,
+                    const RunSettings& settings) {
+  auto started = std::chrono::steady_clock::now();
+  auto finish = [&](RunResult r) {
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return r;
+  };
+  RunResult result;
+  DecodedImage image;
+  if (!DecodeImage(input, &image, &result.failure)) {
+    result.status = StopSignal() != 0 ? RunStatus::kStopped : RunStatus::kFailed;
+    return finish(result);
+  }
+  for (const std::string& note : image.notes) result.notes.push_back(input + ": " + note);
+  if (settings.mask != nullptr &&
+      (image.width != settings.maskWidth || image.height != settings.maskHeight)) {
+    result.failure = "the mask " + settings.maskPath + " is " + std::to_string(settings.maskWidth) +
+                     " x " + std::to_string(settings.maskHeight) + ", the image " + input + " " +
+                     std::to_string(image.width) + " x " + std::to_string(image.height);
+    return finish(result);
+  }
+  HostAnswer answer;
+  RunResult ran = RunModule(host, image, settings, &answer);
+  ran.notes.insert(ran.notes.begin(), result.notes.begin(), result.notes.end());
+  if (ran.status == RunStatus::kFailed && !ran.failure.empty()) ran.failure = input + ": " + ran.failure;
+  if (ran.status != RunStatus::kDone || output.empty() || answer.pixels.empty()) return finish(ran);
+
+  // Only now is the image in hand freed: the answer holds the result.
+  image.pixels = std::vector<std::uint8_t>();
+  TemporaryOutput temporary;
+  std::vector<std::string> notes;
+  bool written = temporary.Create(output, &ran.failure) &&
+                 SaveResult(output, &temporary, image, answer.pixels.data(), &notes, &ran.failure);
+  // A stop that came during the save keeps the output as it was.
+  if (written && StopSignal() != 0) written = false;
+  if (!written || !temporary.Commit(&ran.failure)) {
+    temporary.Discard();
+    ran.status = StopSignal() != 0 ? RunStatus::kStopped : RunStatus::kFailed;
+    return finish(ran);
+  }
+  for (const std::string& note : notes) ran.notes.push_back(output + ": " + note);
+  return finish(ran);
+}

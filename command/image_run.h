@@ -1,0 +1,51 @@
+// image_run.h - one image through a host process: decoded, handed over with
+// its mask, run in the mode asked for, and (for Apply) the result written to
+// its hidden temporary file and moved into place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command/host_process.h"
+#include "command/image_files.h"
+#include "command/output_files.h"
+
+struct RunSettings {
+  std::uint32_t mode = 0;  // a mode code of shell/recorded_settings.h
+  bool dialog = false;
+  // The selection: empty for none; otherwise maskWidth x maskHeight bytes.
+  const std::vector<std::uint8_t>* mask = nullptr;
+  std::string maskPath;
+  std::uint32_t maskWidth = 0;
+  std::uint32_t maskHeight = 0;
+};
+
+enum class RunStatus {
+  kDone,        // the mode asked for ran (and its output, if any, is written)
+  kOtherMode,   // the user chose another mode in the dialog; nothing written
+  kFailed,      // this image failed; failure says why
+  kStopped,     // a stop signal ended it; nothing written
+  kHostBroken,  // the host died or cannot run the module: no later image can run
+};
+
+struct RunResult {
+  RunStatus status = RunStatus::kFailed;
+  std::string failure;             // one line, naming the file
+  std::vector<std::string> notes;  // each "PATH: note"
+  std::uint32_t recordedMode = 0;  // the mode the module ran, as Finish gave it
+  double seconds = 0;
+  std::string hostSaid;            // a dead host's last standard error
+};
+
+// The module's run on an image already decoded; the answer is kept in
+// *answer (its pixels are the result).
+RunResult RunModule(HostProcess* host, const DecodedImage& image, const RunSettings& settings,
+                    HostAnswer* answer);
+
+// Decode, run, save. output empty: nothing is written (Analyze).
+RunResult RunOnFile(HostProcess* host, const std::string& input, const std::string& output,
+                    const RunSettings& settings);
+
+// The pixels of a mask that count as selected for the module: above 128.
+bool SelectsAnything(const std::vector<std::uint8_t>& mask);

@@ -1,0 +1,56 @@
+// output_files.h - what the outputs of a run may be, checked before any run,
+// and the hidden temporary file each one is written to first.
+//
+// An output never replaces an input (under any name: a link, another
+// spelling), nor the Wine prefix's statistics file, nor another output of the
+// same run; its folder must exist and be writable, and it must not be a
+// folder. A result is written to `.NAME.orvane-XXXXXX` beside NAME, a name
+// that is hidden and ends in no image extension, and renamed over NAME only
+// once it was written whole.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Job {
+  std::string input;   // as typed
+  std::string output;  // as typed (or the out-dir joined with the input's name)
+};
+
+// One line naming the first problem, or "" when every output can be written.
+// readOnly: every file the run reads (images, masks, lists, statistics files).
+std::string CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string>& readOnly,
+                         const std::string& statisticsFile);
+
+// Whether two paths name one existing file (same device and inode, links
+// followed) or one entry (the same folder and name).
+bool SameFile(const std::string& a, const std::string& b);
+
+class TemporaryOutput {
+ public:
+  TemporaryOutput() = default;
+  TemporaryOutput(const TemporaryOutput&) = delete;
+  TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+  ~TemporaryOutput() { Discard(); }
+
+  // Creates the hidden file beside output, readable as a new file would be
+  // under the umask. False with one line.
+  bool Create(const std::string& output, std::string* error);
+  // Moves it over the output. False with one line, the file removed.
+  bool Commit(std::string* error);
+  // Removes it, when it is still there.
+  void Discard();
+
+  int descriptor() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string output_;
+  std::string path_;
+  int fd_ = -1;
+};
+
+// The hidden name for output's temporary file, before mkstemp fills in the
+// XXXXXX; the name is cut (at a character boundary) to fit the folder's
+// limit of 255 bytes.
+std::string TemporaryPattern(const std::string& output);

@@ -1,0 +1,122 @@
+// wine_prefix.cpp - prefix, environment, and the one-time wineboot.
+#include "command/wine_prefix.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "command/paths.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs argv with env and waits; stdout and stderr go to /dev/null.
+int RunQuietly(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> a, e;
+  for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  e.push_back(nullptr);
+  pid_t pid = -1;
+  int spawned = posix_spawnp(&pid, a[0], &actions, nullptr, a.data(), e.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool ResolveWinePrefix(WinePrefix* prefix, std::string* error) {
+  const char* named = std::getenv("WINEPREFIX");
+  std::string path;
+  if (named != nullptr && *named != '\0') {
+    path = named;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+      *error = "no WINEPREFIX and no HOME to put the default prefix ~/.wine in";
+      return false;
+    }
+    path = std::string(home) + "/.wine";
+  }
+  // Wine takes only an absolute prefix; a relative one means this folder.
+  prefix->path = AbsolutePath(path);
+  while (prefix->path.size() > 1 && prefix->path.back() == '/') prefix->path.pop_back();
+  prefix->statistics = prefix->path + "/drive_c/e11hh33";
+  return true;
+}
+
+bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error) {
+  struct stat st {};
+  if (stat((prefix.path + "/drive_c").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  std::fprintf(stderr, "orvane: setting up the Wine prefix %s (once)\n", prefix.path.c_str());
+  std::vector<std::string> env = WineEnvironment(prefix);
+  env.push_back("WINEARCH=win32");
+  int booted = RunQuietly({"wineboot", "-i"}, env);
+  RunQuietly({"wineserver", "-w"}, env);
+  if (stat((prefix.path + "/drive_c").c_str(), &st) != 0) {
+    *error = booted < 0 ? "cannot run wineboot: is Wine installed? (scripts/setup.sh installs it)"
+                        : "Wine could not set up the prefix " + prefix.path;
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> WineEnvironment(const WinePrefix& prefix) {
+  std::vector<std::string> env;
+  bool overrides = false;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("WINEPREFIX=", 0) == 0 || entry.rfind("WINEDEBUG=", 0) == 0 ||
+        entry.rfind("WINEARCH=", 0) == 0) {
+      continue;
+    }
+    if (entry.rfind("WINEDLLOVERRIDES=", 0) == 0) overrides = true;
+    env.push_back(entry);
+  }
+  env.push_back("WINEPREFIX=" + prefix.path);
+  env.push_back("WINEDEBUG=-all");
+  // Wine's browser and .NET add-ons are never needed; leaving them out keeps
+  // a new prefix from asking to download them.
+  if (!overrides) env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+  return env;
+}
+
+HostLaunch HostLaunchFor(const WinePrefix& prefix, const std::string& hostProgram,
+                         const std::string& plugin) {
+  HostLaunch launch;
+  std::string host = AbsolutePath(hostProgram);
+  launch.argv = {"wine", host};
+  if (!plugin.empty()) {
+    launch.argv.push_back("--module");
+    launch.argv.push_back(AbsolutePath(plugin));
+  }
+  launch.environment = WineEnvironment(prefix);
+  // Wine starts in the host's folder: the user's folder may be one Windows
+  // cannot name (too deep, say), and no user path crosses over.
+  launch.workingFolder = FolderOf(host);
+  return launch;
+}
+
+std::string CommandFolder() {
+  char path[PATH_MAX + 1];
+  ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+  if (n <= 0) return ".";
+  return FolderOf(std::string(path, static_cast<std::size_t>(n)));
+}

@@ -1,0 +1,103 @@
+// fake_host.cpp - a native stand-in for the host program that speaks the
+// protocol, for the command's unit tests. It ignores its first argument (the
+// host program a launcher would name) and --module; what it does comes from
+// the environment:
+//   FAKE_HOST_PAUSE_MS   each run waits this long, watching for a stop frame
+//   FAKE_HOST_DIE        "start": exit 3 before reading; "run": exit 4 on the
+//                        first run request, after a line on stderr
+//   FAKE_HOST_LOAD_ERROR answer a describe with this host error and exit 1
+// A run inverts planes 0 to 2 (Apply) or sends no pixels back (Analyze);
+// a stop during the pause answers -128.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/protocol.h"
+#include "shell/recorded_settings.h"
+
+namespace {
+
+bool ReadFd(void*, std::uint8_t* into, std::size_t n) {
+  while (n > 0) {
+    ssize_t got = read(0, into, n);
+    if (got <= 0) return false;
+    into += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool WriteFd(void*, const std::uint8_t* from, std::size_t n) {
+  while (n > 0) {
+    ssize_t put = write(1, from, n);
+    if (put <= 0) return false;
+    from += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Waits up to ms for a stop frame on stdin; true when one came.
+bool StopDuring(int ms) {
+  pollfd p{0, POLLIN, 0};
+  if (poll(&p, 1, ms) <= 0) return false;
+  HostRequest request;
+  std::string error;
+  ByteReader in{nullptr, ReadFd};
+  return ReadRequest(in, &request, &error) == FrameStatus::kOk && request.kind == RequestKind::kStop;
+}
+
+}  // namespace
+
+int main() {
+  const char* die = std::getenv("FAKE_HOST_DIE");
+  const char* pause = std::getenv("FAKE_HOST_PAUSE_MS");
+  const char* loadError = std::getenv("FAKE_HOST_LOAD_ERROR");
+  ByteReader in{nullptr, ReadFd};
+  ByteWriter out{nullptr, WriteFd};
+  if (die != nullptr && std::strcmp(die, "start") == 0) return 3;
+  if (loadError != nullptr) {
+    HostAnswer answer;
+    answer.kind = RequestKind::kDescribe;
+    answer.hostError = loadError;
+    WriteAnswer(out, answer);
+    return 1;
+  }
+  for (;;) {
+    HostRequest request;
+    std::string error;
+    FrameStatus status = ReadRequest(in, &request, &error);
+    if (status != FrameStatus::kOk) return status == FrameStatus::kEnd ? 0 : 2;
+    if (request.kind == RequestKind::kQuit) return 0;
+    if (request.kind == RequestKind::kStop) continue;
+    HostAnswer answer;
+    answer.kind = request.kind;
+    if (request.kind == RequestKind::kDescribe) {
+      answer.notes = {"filter module: the fake host's"};
+    } else if (request.kind == RequestKind::kRun) {
+      if (die != nullptr && std::strcmp(die, "run") == 0) {
+        std::fputs("fake host: dying as asked\n", stderr);
+        return 4;
+      }
+      bool stopped = pause != nullptr && StopDuring(std::atoi(pause));
+      answer.recordedMode = request.mode;
+      if (stopped) {
+        answer.result = -128;
+        answer.resultText = "cancelled";
+      } else if (request.mode != kModeAnalyze) {
+        answer.width = request.width;
+        answer.height = request.height;
+        answer.planes = request.planes;
+        answer.pixels = request.pixels;
+        for (std::size_t i = 0; i < answer.pixels.size(); ++i) {
+          if (i % request.planes < 3) answer.pixels[i] = static_cast<std::uint8_t>(255 - answer.pixels[i]);
+        }
+      }
+    }
+    if (!WriteAnswer(out, answer)) return 2;
+  }
+}
