@@ -1,0 +1,96 @@
+// arguments_test.cpp - the command line as users type it: a table of lines
+// that make a command and what they make, and a table of lines refused with
+// the words that say why.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command/arguments.h"
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words{"orvane"};
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool Parse(const std::vector<std::string>& words, Arguments* a, std::string* error) {
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  return ParseArguments(static_cast<int>(argv.size()), argv.data(), a, error);
+}
+
+TEST(Arguments, LinesThatMakeACommand) {
+  Arguments a;
+  std::string error;
+  ASSERT_TRUE(Parse(Words("apply a.png b.png --out-dir=out --mask m.png --all --jobs 3"), &a, &error)) << error;
+  EXPECT_EQ(a.command, Command::kApply);
+  EXPECT_EQ(a.images, (std::vector<std::string>{"a.png", "b.png"}));
+  EXPECT_EQ(a.outDir, "out");
+  EXPECT_EQ(a.mask, "m.png");
+  EXPECT_TRUE(a.applyAll);
+  EXPECT_EQ(a.jobs, 3);
+
+  // Options before the command, a value that starts with a dash, and "--".
+  ASSERT_TRUE(Parse({"orvane", "-o", "-out.png", "match", "--", "--ref.png", "-img.png"}, &a, &error)) << error;
+  EXPECT_EQ(a.command, Command::kMatch);
+  EXPECT_EQ(a.output, "-out.png");
+  EXPECT_EQ(a.images, (std::vector<std::string>{"--ref.png", "-img.png"}));
+
+  ASSERT_TRUE(Parse(Words("apply --from - --out-dir o --skip-existing --stats s.bin"), &a, &error)) << error;
+  EXPECT_EQ(a.from, "-");
+  EXPECT_TRUE(a.skipExisting);
+  EXPECT_EQ(a.stats, "s.bin");
+
+  ASSERT_TRUE(Parse(Words("--version --plugin x.8bf"), &a, &error)) << error;
+  EXPECT_TRUE(a.version);
+  ASSERT_TRUE(Parse(Words("apply --help"), &a, &error));
+  EXPECT_TRUE(a.help);
+}
+
+TEST(Arguments, LinesRefusedWithTheReason) {
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"", "no command given"},
+      {"transmogrify a.png", "unknown command 'transmogrify'"},
+      {"apply a.png -o b.png --bogus", "unknown option '--bogus'"},
+      {"analyze a.png -o x.png", "analyze does not take -o"},
+      {"histogram a.png -o p.png --mask m.png", "histogram does not take --mask"},
+      {"histogram a.png -o p.png --plugin p.8bf", "histogram does not take --plugin"},
+      {"about --all", "about does not take --all"},
+      {"analyze a.png --jobs 2", "analyze does not take --jobs"},
+      {"apply a.png -o b.png -o c.png", "-o given twice"},
+      {"apply a.png -o b.png --output=c.png", "--output given twice"},
+      {"apply a.png --mask m --mask n -o b", "--mask given twice"},
+      {"apply a.png -o", "-o needs a value"},
+      {"apply a.png --output= ", "--output needs a value"},
+      {"apply a.png", "needs either -o OUTPUT or --out-dir DIR"},
+      {"apply a.png -o x --out-dir d", "needs either -o OUTPUT or --out-dir DIR"},
+      {"apply a.png b.png -o x.png", "with several images needs --out-dir"},
+      {"apply --from list -o x.png", "with several images needs --out-dir"},
+      {"apply --out-dir d", "apply needs at least one image"},
+      {"match r.png -o x", "match needs an image after the reference"},
+      {"analyze a.png b.png", "analyze takes one image"},
+      {"apply a.png -o b --jobs 0", "--jobs takes a whole number"},
+      {"apply a.png -o b --jobs x", "--jobs takes a whole number"},
+      {"--version --mask m", "--version does not take --mask"},
+      {"apply a.png -o b --all=1", "unknown option '--all=1'"},
+  };
+  for (const auto& [line, says] : refused) {
+    Arguments a;
+    std::string error;
+    EXPECT_FALSE(Parse(Words(line), &a, &error)) << line;
+    EXPECT_NE(error.find(says), std::string::npos) << line << ": said '" << error << "'";
+  }
+}
+
+TEST(Arguments, ImageListsOneALine) {
+  EXPECT_EQ(SplitImageList("a.png\r\n\nb c.png\nlast"),
+            (std::vector<std::string>{"a.png", "b c.png", "last"}));
+  EXPECT_TRUE(SplitImageList("\n\n").empty());
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// output_files_test.cpp - outputs refused before any run, and the hidden
+// temporary file's name and life, in a scratch folder of real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "command/output_files.h"
+#include "command/paths.h"
+
+namespace {
+
+class OutputFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvane-output-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    Touch("in.png");
+    ASSERT_EQ(symlink((dir_ + "/in.png").c_str(), (dir_ + "/link.png").c_str()), 0);
+    ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0755), 0);
+    Touch("stats");
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void Touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << "x"; }
+  std::string P(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(OutputFiles, RefusedBeforeAnyRun) {
+  const std::string stats = P("stats");
+  const std::vector<std::string> inputs{P("in.png")};
+  struct Case {
+    std::vector<Job> jobs;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{{P("in.png"), P("in.png")}}, "would replace the input"},
+      {{{P("in.png"), P("link.png")}}, "would replace the input"},
+      {{{P("in.png"), P("folder/../in.png")}}, "would replace the input"},
+      {{{P("in.png"), P("folder")}}, "it is a folder"},
+      {{{P("in.png"), P("nowhere/out.png")}}, "there is no folder"},
+      {{{P("in.png"), stats}}, "statistics file"},
+      {{{P("a.png"), P("out.png")}, {P("b.png"), P("folder/../out.png")}}, "would both be"},
+  };
+  for (const Case& c : cases) {
+    std::string problem = CheckOutputs(c.jobs, inputs, stats);
+    EXPECT_NE(problem.find(c.says), std::string::npos)
+        << c.jobs.back().output << ": said '" << problem << "'";
+  }
+  EXPECT_EQ(CheckOutputs({{P("in.png"), P("out.png")}, {P("in.png"), P("folder/out.png")}}, inputs,
+                         stats),
+            "");
+}
+
+TEST_F(OutputFiles, TemporaryIsHiddenBesideAndMovedWhole) {
+  for (const std::string& name : {"out.png", "con.png", "日本 語.tif", "a b*?.jpg"}) {
+    TemporaryOutput t;
+    std::string error;
+    ASSERT_TRUE(t.Create(P(name), &error)) << error;
+    std::string base = BaseName(t.path());
+    EXPECT_EQ(base.rfind("." + std::string(name) + ".orvane-", 0), 0u) << base;
+    EXPECT_EQ(Extension(base).rfind(".orvane-", 0), 0u) << base;
+    EXPECT_EQ(FolderOf(t.path()), dir_);
+    ASSERT_EQ(write(t.descriptor(), "abc", 3), 3);
+    ASSERT_TRUE(t.Commit(&error)) << error;
+    EXPECT_NE(access(P(name).c_str(), F_OK), -1);
+  }
+  TemporaryOutput dropped;
+  std::string error;
+  ASSERT_TRUE(dropped.Create(P("never.png"), &error));
+  std::string path = dropped.path();
+  dropped.Discard();
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);
+  EXPECT_EQ(access(P("never.png").c_str(), F_OK), -1);
+}
+
+TEST(TemporaryPattern, LongNamesAreCutToFitAtACharacterBoundary) {
+  std::string name;
+  for (int i = 0; i < 120; ++i) name += "é";  // 240 bytes
+  std::string pattern = TemporaryPattern("d/" + name + ".png");
+  std::string base = BaseName(pattern);
+  EXPECT_LE(base.size(), 255u);
+  EXPECT_EQ(base.substr(base.size() - 14), ".orvane-XXXXXX");
+  // Every é kept whole: an even number of bytes between the dot and the tail.
+  EXPECT_EQ((base.size() - 1 - 14) % 2, 0u);
+  EXPECT_EQ(TemporaryPattern("out.png"), ".out.png.orvane-XXXXXX");
+  EXPECT_EQ(TemporaryPattern("/out.png"), "/.out.png.orvane-XXXXXX");
+}
+
+TEST(Paths, SplitAsTyped) {
+  EXPECT_EQ(FolderOf("a/b/c.png"), "a/b");
+  EXPECT_EQ(FolderOf("c.png"), ".");
+  EXPECT_EQ(FolderOf("/c.png"), "/");
+  EXPECT_EQ(BaseName("a/b/"), "b");
+  EXPECT_EQ(Extension("A.PNG"), ".png");
+  EXPECT_EQ(Extension(".profile"), "");
+  EXPECT_EQ(Extension("dir.d/name"), "");
+}
+
+}  // namespace
