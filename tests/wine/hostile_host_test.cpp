@@ -1,8 +1,10 @@
 // The real module in hosts that break the rules: null callbacks and services,
-// null or short buffers, odd rectangles, failing requests, selectors out of
-// order, too few planes. Every case must end without a crash or a read or
-// write outside a buffer (the buffers end at an inaccessible page), with the
-// image and the statistics file unchanged unless the run succeeded.
+// null or short buffers, short handles, odd rectangles, deliveries that are
+// not the request, failing requests, a dialog that cannot open, selectors out
+// of order, too few planes. Every case must end without a crash or a read or
+// write outside a buffer (the buffers and short handles end at an
+// inaccessible page), with the image and the statistics file unchanged
+// unless the run succeeded.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -34,6 +36,7 @@ struct Case {
   ModeCode mode;
   std::function<void(Host&)> spoil;
   bool succeeds;  // the run may change the image or the file
+  std::int16_t code = 0;  // the result a failed run must end with; 0: any but 0
 };
 
 void RunCase(const Case& c) {
@@ -47,8 +50,10 @@ void RunCase(const Case& c) {
   c.spoil(host);
   std::vector<std::uint8_t> before = host.image.pixels;
   std::int16_t code = host.Run(c.mode);
+  test_host::handlesShortBy = 0;
   if (!c.succeeds) {
     EXPECT_NE(code, 0);
+    if (c.code != 0) EXPECT_EQ(code, c.code);
     EXPECT_EQ(host.image.pixels, before) << "the image changed";
     EXPECT_EQ(test_host::ReadFileBytes(kStatisticsPath), statistics) << "the file changed";
   } else {
@@ -104,6 +109,32 @@ TEST(HostileHost, EveryCaseEndsCleanly) {
       {"host changes the plane range", kModeAnalyze,
        [](Host& h) { h.behaviour.changePlaneRange = true; }, false},
       {"fewer than three planes", kModeApply, [](Host& h) { h.record.planes = 1; }, false},
+      // Answers of 0 that are not what was asked for.
+      {"a row less delivered to the count, analyze", kModeAnalyze,
+       [](Host& h) { h.behaviour.clipRequest = 1; }, false, kResultBadHostData},
+      {"a row less delivered to the count, masked", kModeAnalyze,
+       [](Host& h) {
+         h.image.mask.assign(static_cast<std::size_t>(h.image.rows) * h.image.columns, 255);
+         h.record.haveMask = 1;
+         h.behaviour.clipRequest = 1;
+       },
+       false, kResultBadHostData},
+      {"a row less delivered to the rewrite, apply", kModeApply,
+       [](Host& h) { h.behaviour.clipRequest = 2; }, false, kResultBadHostData},
+      {"filter rectangle moved during the request, analyze", kModeAnalyze,
+       [](Host& h) { h.behaviour.moveFilterRect = true; }, false, kResultBadHostData},
+      {"planes 5 to 7 delivered, analyze", kModeAnalyze,
+       [](Host& h) { h.behaviour.planeShift = 5; }, false, kResultBadHostData},
+      {"planes 5 to 7 delivered, apply", kModeApply,
+       [](Host& h) { h.behaviour.planeShift = 5; }, false, kResultBadHostData},
+      {"handles smaller than asked", kModeAnalyze,
+       [](Host&) { test_host::handlesShortBy = 4; }, false, kResultOutOfMemory},
+      {"dialog owner that is not a window", kModeAnalyze,
+       [](Host& h) {
+         h.descriptor.playInfo = 1;  // the host asks for the dialog
+         h.platform.hwnd = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x5EED0));
+       },
+       false, kResultNoDialog},
   };
   for (const Case& c : cases) RunCase(c);
 }

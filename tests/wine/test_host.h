@@ -1,8 +1,9 @@
 // test_host.h - a small, deliberately configurable host for the Wine tests
 // that drive the real module: it loads Orvane.8bf, keeps a filter record, an
-// RGB image and its mask, and delivers exactly the requested rectangles in
-// buffers that end right at an inaccessible page, so a read or write past a
-// buffer's end stops the test program at once.
+// RGB image and its mask, and delivers the requested rectangles (or, when
+// told, less) in buffers that end right at an inaccessible page, so a read or
+// write past a buffer's end stops the test program at once. Handles it is
+// told to make short end at such a page too.
 //
 // Each hostile behaviour a test wants is a field of HostBehaviour.
 #pragma once
@@ -59,18 +60,35 @@ struct HandleCounts {
 };
 inline HandleCounts handleCounts;
 
+// New handles are this many bytes smaller than asked for (and say so).
+inline std::int32_t handlesShortBy = 0;
+
 inline HostHandle NewHandle(std::int32_t size) {
   if (size < 0) return nullptr;
-  // The handle's first word is the data address, its second the size.
-  auto handle = static_cast<HostHandle>(std::calloc(2, sizeof(void*)));
-  *handle = std::calloc(static_cast<std::size_t>(size) + 1, 1);
+  // The handle's first word is the data address, its second the size, its
+  // third the guarded block of a short handle.
+  auto handle = static_cast<HostHandle>(std::calloc(3, sizeof(void*)));
+  if (handlesShortBy > 0 && size > handlesShortBy) {
+    size -= handlesShortBy;
+    auto* guarded = new GuardedBuffer(NewGuarded(static_cast<std::size_t>(size)));
+    std::memset(guarded->data, 0, guarded->size);
+    *handle = guarded->data;
+    handle[2] = guarded;
+  } else {
+    *handle = std::calloc(static_cast<std::size_t>(size) + 1, 1);
+  }
   handle[1] = reinterpret_cast<void*>(static_cast<std::intptr_t>(size));
   ++handleCounts.made;
   return handle;
 }
 inline void DisposeHandle(HostHandle handle) {
   if (handle == nullptr) return;
-  std::free(*handle);
+  if (auto* guarded = static_cast<GuardedBuffer*>(handle[2])) {
+    FreeGuarded(*guarded);
+    delete guarded;
+  } else {
+    std::free(*handle);
+  }
   std::free(handle);
   ++handleCounts.disposed;
 }
@@ -148,6 +166,10 @@ struct HostBehaviour {
   int failRequest = 0;               // the n-th request (1-based) answers failCode
   std::int16_t failCode = -108;
   bool changePlaneRange = false;     // hand back another plane range than asked for
+  int clipRequest = 0;               // the n-th request (1-based) delivers a row less of
+                                     // every area, in buffers sized for what it delivers
+  bool moveFilterRect = false;       // the filter rectangle changes during a request
+  std::int16_t planeShift = 0;       // delivered planes reported this much higher
 };
 
 struct Image {
@@ -291,6 +313,11 @@ struct Host {
     const HostRect& mr = record.maskRect;
     if (!Inside(ir, image) || !Inside(orr, image) || !Inside(mr, image)) return -1;
     if (behaviour.nullBuffers) return 0;
+    if (requests == behaviour.clipRequest) {
+      for (HostRect* r : {&record.inRect, &record.outRect, &record.maskRect}) {
+        if (r->bottom > r->top) --r->bottom;
+      }
+    }
 
     int inPlanes = record.inHiPlane - record.inLoPlane + 1;
     if (ir.bottom > ir.top && (record.inLoPlane < 0 || record.inHiPlane > 2 || inPlanes < 1))
@@ -345,6 +372,13 @@ struct Host {
       record.inLoPlane = 0;
       record.inHiPlane = 7;
     }
+    record.inLoPlane = static_cast<std::int16_t>(record.inLoPlane + behaviour.planeShift);
+    record.inHiPlane = static_cast<std::int16_t>(record.inHiPlane + behaviour.planeShift);
+    if (orr.bottom > orr.top) {
+      record.outLoPlane = static_cast<std::int16_t>(record.outLoPlane + behaviour.planeShift);
+      record.outHiPlane = static_cast<std::int16_t>(record.outHiPlane + behaviour.planeShift);
+    }
+    if (behaviour.moveFilterRect) ++record.filterRect.top;
     return 0;
   }
 
