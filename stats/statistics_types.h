@@ -22,10 +22,11 @@ using MatchTable = std::array<std::int16_t, kLevelCount>;
 constexpr int kRecordSlots = 4 * kLevelCount;
 using StatisticsRecord = std::array<float, kRecordSlots>;
 
-// The value rounded to a 32-bit float, for certain. The 32-bit module does
-// its arithmetic on the x87 unit, where the compiler may keep a "float" in a
-// wider register across statements; going through memory pins the rounding
-// where the arithmetic needs it, so both builds compute the same values.
+// The value rounded to a 32-bit float, for certain. Both builds compute in
+// SSE2 registers, where a float is stored as a float; going through memory
+// keeps the rounding where the arithmetic needs it even for a compiler or
+// flags that would hold a "float" in a wider register across statements (the
+// x87 unit), so every build computes the same values.
 inline float RoundedToFloat(double value) {
   volatile float stored = static_cast<float>(value);
   return stored;
