@@ -1,6 +1,7 @@
-// The matching walk against worked numbers: the worked example step for step
-// in its result, and the cases that exercise each end of the walk, the
-// balance, the look-ahead at the top of the scale and masses that are NaN.
+// The matching walk against numbers worked by hand: the sixteen-pixel walk
+// of docs/matching.md in its table and balance, and the cases that exercise
+// each end of the walk, the balance, the look-ahead at the top of the scale,
+// gaps and masses that are NaN.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,11 +46,13 @@ std::vector<WalkCase> Cases() {
     }
     return m;
   };
-  const std::vector<int> worked = {0, 1, 2, 4, 5, 5, 6};
+  const std::vector<int> byHand = {0, 1, 2, 4, 5, 5, 6};
   return {
-      {"WorkedExample", sixteenths({4, 0, 2, 6, 1, 2, 1}), sixteenths({1, 4, 3, 1, 2, 3, 2}),
+      // docs/matching.md, step for step: two-level look-aheads both ways, a
+      // run of four going up, a positive balance keeping the lower level.
+      {"SixteenPixelsBalanceAndLookAhead", sixteenths({4, 0, 2, 6, 1, 2, 1}), sixteenths({1, 4, 3, 1, 2, 3, 2}),
        {{0, 4}, {2, 2}, {3, 6}, {4, 1}, {5, 2}, {6, 1}},
-       [worked](int k) { return k < 7 ? worked[k] : k; }, 2},
+       [byHand](int k) { return k < 7 ? byHand[k] : k; }, 2},
       {"IdenticalGiveIdentity", sixteenths({3, 5, 0, 8}), sixteenths({3, 5, 0, 8}),
        {{0, 3}, {1, 5}, {3, 8}}, [](int k) { return k; }, 0},
       {"NaNCurrentGivesIdentity", Masses{{}, kNaN}, sixteenths({1, 15}), {},
