@@ -2,6 +2,11 @@
 # the built dist/ (the command, the host program and the module), each in a
 # private Wine prefix with a display of its own. They need the whole dist/,
 # so they run after every tree is built (scripts/test.sh builds all first).
+# Included from the native tree; the fuzzing tree, built from the same files,
+# does without them.
+if(ORVANE_FUZZ)
+  return()
+endif()
 if(NOT DEFINED ORVANE_DIST_DIR)
   set(ORVANE_DIST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/dist)
 endif()

@@ -78,6 +78,17 @@ case $mode in
     for node in node1 node2 broken; do
       mkdir -p "$work/nodes/$node/home"
     done
+    # The nodes' prefixes are not the one run_in_prefix.sh ends.
+    end_node_prefixes() {
+      local node
+      for node in node1 node2; do
+        if [ -d "$work/nodes/$node/home/.wine" ]; then
+          WINEPREFIX=$work/nodes/$node/home/.wine wineserver -k >/dev/null 2>&1 || true
+          WINEPREFIX=$work/nodes/$node/home/.wine wineserver -w >/dev/null 2>&1 || true
+        fi
+      done
+    }
+    trap end_node_prefixes EXIT
     dpkg-deb -x "$deb" "$work/nodes/node1"
     dpkg-deb -x "$deb" "$work/nodes/node2"
     # A node whose installation is out of order: every job there fails.
