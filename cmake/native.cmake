@@ -42,3 +42,6 @@ if(NOT ORVANE_FUZZ AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/command/command.cmake)
   include(${CMAKE_CURRENT_SOURCE_DIR}/command/command.cmake)
   include(${CMAKE_CURRENT_SOURCE_DIR}/tests/command/unit.cmake)
 endif()
+
+# The Debian package and the batch over several machines, on the built dist/.
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/packaging.cmake)
