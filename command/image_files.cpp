@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 
 #include "command/output_files.h"
 #include "command/paths.h"
@@ -167,15 +170,21 @@ struct Saver {
   std::string ext;
 };
 
+std::string Nickname(const char* typeName) {
+  const char* nickname = vips_nickname_find(g_type_from_name(typeName));
+  return nickname != nullptr ? nickname : typeName;
+}
+
 Saver FindSaver(const std::string& outputName, std::vector<std::string>* notes) {
   std::string ext = Extension(outputName);
   Saver saver;
   if (!ext.empty()) {
     std::string probe = "x" + ext;
+    // These answer a class's type name; the options below go by nickname.
     if (const char* name = vips_foreign_find_save_target(probe.c_str())) {
-      saver = Saver{name, true, ext};
+      saver = Saver{Nickname(name), true, ext};
     } else if (const char* byName = vips_foreign_find_save(probe.c_str())) {
-      saver = Saver{byName, false, ext};
+      saver = Saver{Nickname(byName), false, ext};
     }
     vips_error_clear();
   }
@@ -222,6 +231,40 @@ bool Save(const std::string& outputName, TemporaryOutput* into, VImage image,
   return true;
 }
 
+// libvips reports a damaged or truncated file as warnings from its worker
+// threads and may still finish the decode with made-up pixels, so every
+// warning is counted here (and kept off the user's terminal). A decode that
+// saw one is done again with every other decode held off: if it warns again,
+// the file is damaged.
+std::atomic<unsigned> warnings{0};
+std::mutex warningText;
+std::string lastWarning;
+std::shared_mutex decodes;
+
+void OnWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+  std::lock_guard<std::mutex> hold(warningText);
+  lastWarning = message != nullptr ? message : "";
+  warnings.fetch_add(1);
+}
+
+template <typename Decode>
+bool WithoutWarnings(const std::string& path, const std::string& what, std::string* error,
+                     Decode decode) {
+  {
+    std::shared_lock<std::shared_mutex> shared(decodes);
+    unsigned before = warnings.load();
+    bool ok = decode();
+    if (!ok || warnings.load() == before) return ok;
+  }
+  std::unique_lock<std::shared_mutex> alone(decodes);
+  unsigned before = warnings.load();
+  bool ok = decode();
+  if (!ok || warnings.load() == before) return ok;
+  std::lock_guard<std::mutex> hold(warningText);
+  *error = "cannot read " + what + path + ": damaged or truncated (" + lastWarning + ")";
+  return false;
+}
+
 }  // namespace
 
 std::string VipsMessage(const std::string& what) { return FirstLine(what); }
@@ -234,6 +277,8 @@ bool InitImageFiles(const char* programName, std::string* error) {
   // A run holds whole images itself; libvips' cache of operations would only
   // keep more of them alive.
   vips_cache_set_max(0);
+  g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+                    OnWarning, nullptr);
   return true;
 }
 
@@ -252,7 +297,7 @@ bool ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t* he
   }
 }
 
-bool DecodeImage(const std::string& path, DecodedImage* out, std::string* error) {
+static bool DecodeImageOnce(const std::string& path, DecodedImage* out, std::string* error) {
   if (!IsRegularFile(path, error, "")) return false;
   try {
     VImage file = Open(path);
@@ -271,9 +316,9 @@ bool DecodeImage(const std::string& path, DecodedImage* out, std::string* error)
     int bands = image.bands();
     if (bands <= 2) {
       VImage grey = image.extract_band(0);
-      std::vector<VImage> rest{grey, grey};
+      std::vector<VImage> rest{grey, grey, grey};
       if (bands == 2) rest.push_back(image.extract_band(1));
-      image = grey.bandjoin(rest);
+      image = VImage::bandjoin(rest);
       out->notes.push_back("grey, converted to RGB");
     } else if (bands > 4) {
       image = image.extract_band(0, VImage::option()->set("n", 4));
@@ -304,8 +349,8 @@ bool DecodeImage(const std::string& path, DecodedImage* out, std::string* error)
   }
 }
 
-bool DecodeMask(const std::string& path, std::uint32_t width, std::uint32_t height,
-                std::vector<std::uint8_t>* mask, std::string* error) {
+static bool DecodeMaskOnce(const std::string& path, std::uint32_t width, std::uint32_t height,
+                           std::vector<std::uint8_t>* mask, std::string* error) {
   if (!IsRegularFile(path, error, "the mask ")) return false;
   try {
     VImage image = Open(path);
@@ -381,4 +426,14 @@ bool SavePlain(const std::string& outputName, TemporaryOutput* into, std::uint32
     *error = "cannot write " + outputName + ": " + FirstLine(e.what());
     return false;
   }
+}
+
+bool DecodeImage(const std::string& path, DecodedImage* image, std::string* error) {
+  return WithoutWarnings(path, "", error, [&] { return DecodeImageOnce(path, image, error); });
+}
+
+bool DecodeMask(const std::string& path, std::uint32_t width, std::uint32_t height,
+                std::vector<std::uint8_t>* mask, std::string* error) {
+  return WithoutWarnings(path, "the mask ", error,
+                         [&] { return DecodeMaskOnce(path, width, height, mask, error); });
 }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the trees: build/native (portable logic and unit tests, under the
-# sanitizers), build/win32 (the module and host in dist/, the Wine tests) and
-# build/fuzz (the libFuzzer harnesses, with clang).
-#   scripts/build.sh [native|win32|fuzz]...   (default: all three)
+# sanitizers), build/win32 (the module and host in dist/, the Wine tests),
+# build/command (the orvane command in dist/, optimised, and its end-to-end
+# tests) and build/fuzz (the libFuzzer harnesses, with clang).
+#   scripts/build.sh [native|win32|command|fuzz]...   (default: all four)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(native win32 fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=(native win32 command fuzz)
 
 for t in "${targets[@]}"; do
   case $t in
@@ -20,12 +21,16 @@ for t in "${targets[@]}"; do
       cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
       cmake --build build/win32 -j "$jobs"
       ;;
+    command)
+      cmake -S command -B build/command -DCMAKE_BUILD_TYPE=Release >/dev/null
+      cmake --build build/command -j "$jobs"
+      ;;
     fuzz)
       CC=clang CXX=clang++ cmake -S . -B build/fuzz -DORVANE_FUZZ=ON -DORVANE_SANITIZE=ON >/dev/null
       cmake --build build/fuzz -j "$jobs"
       ;;
     *)
-      echo "build: unknown tree '$t' (native, win32 or fuzz)" >&2
+      echo "build: unknown tree '$t' (native, win32, command or fuzz)" >&2
       exit 2
       ;;
   esac

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The test command: set-up, both builds, both test tiers.
-#   1. native unit tests of the portable logic, under AddressSanitizer and
-#      UndefinedBehaviorSanitizer;
+# The test command: set-up, every build tree (scripts/build.sh), and the
+# test tiers:
+#   1. native unit tests of the portable logic and of the orvane command,
+#      under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   2. the real module under 32-bit Wine, each test program in a fresh prefix
 #      with its own X display;
-#   3. each fuzzing harness for a few seconds over its seed corpus
+#   3. the orvane command end to end, driving the real module under Wine,
+#      each case in a fresh prefix with its own X display;
+#   4. each fuzzing harness for a few seconds over its seed corpus
 #      (ORVANE_FUZZ_SECONDS, default 10; scripts/fuzz.sh runs them longer).
-# Ends with one line that sums up both tiers.
+# Ends with one line that sums up every tier.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,6 +45,7 @@ run_tier() {
 run_tier "native unit tests (sanitized)" build/native "$jobs"
 wine_jobs=$(( jobs > 8 ? 8 : jobs ))
 run_tier "module under Wine" build/win32 "$wine_jobs"
+run_tier "orvane command end to end" build/command "$wine_jobs"
 run_tier "fuzzing (bounded)" build/fuzz "$jobs"
 
 echo "$passed passed, $failed failed"

@@ -1,0 +1,388 @@
+#!/usr/bin/env bash
+# End-to-end tests of the orvane command (dist/orvane): the real host program
+# and module under Wine, driven as a user types the command. One case a run,
+# each in its own Wine prefix with its own X display (run_in_prefix.sh), so
+# cases run in parallel:
+#   cli_test.sh CASE
+# The fast cases use the pass-through probe filter (every pixel handed back
+# unchanged, no pause), so pixels can be compared byte for byte.
+set -uo pipefail
+case_name=$1
+source_dir=${ORVANE_SOURCE:?}
+dist=${ORVANE_DIST:?}
+orvane=$dist/orvane
+probe_dir=${ORVANE_PROBE_DIR:?}
+pass=$probe_dir/probe_pass_through.8bf
+waits=$probe_dir/probe_waits.8bf
+py=/usr/bin/python3
+images=$source_dir/tests/cli/images.py
+examples=$source_dir/examples
+work=${ORVANE_WORK:?}/cli
+mkdir -p "$work"
+cd "$work" || exit 1
+"$py" "$images" make "$work"
+stats_file=$WINEPREFIX/drive_c/e11hh33
+failures=0
+
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# Runs orvane; keeps its exit code, stdout and stderr.
+run() {
+  "$orvane" "$@" >"$work/stdout" 2>"$work/stderr"
+  code=$?
+}
+
+expect_ok() {
+  run "$@"
+  [ "$code" -eq 0 ] || fail "orvane $* exited $code: $(cat "$work/stderr")"
+}
+
+checksum() { md5sum "$@" 2>/dev/null | awk '{print $1}' | tr '\n' ' '; }
+
+no_leftovers() {
+  local left
+  left=$(find "$work" "$examples" -name '.*.orvane-*' 2>/dev/null | head -3)
+  [ -z "$left" ] || fail "temporary files left behind: $left"
+}
+
+# Any path Linux allows: each row is an input name and an output name, made
+# under the work folder; the command must read and write them and print them
+# as typed.
+case_paths() {
+  local long=""
+  for _ in $(seq 1 6); do long+="a-folder-name-of-fifty-characters-to-make-it-long-/"; done
+  local -a rows=(
+    "日本/写真.png|日本/出力.png"
+    "$long/in.png|$long/out.png"
+    "sp ace/it's \$HOME;&(x).png|sp ace/o*u?t\"<a>|b\\c.png"
+    "dev/con.png|dev/nul.png"
+    "dev/aux.png|dev/com1.tif"
+    "dots/name.png|dots/trailing.png."
+    "-dash/-in.png|-dash/-out.png"
+  )
+  for row in "${rows[@]}"; do
+    IFS='|' read -r in out <<<"$row"
+    mkdir -p "$work/$(dirname -- "$in")" "$work/$(dirname -- "$out")"
+    cp "$work/gradient.png" "$work/$in"
+    run apply -o "$work/$out" --plugin "$pass" -- "$work/$in"
+    [ "$code" -eq 0 ] || { fail "path '$in' -> '$out': exit $code: $(cat "$work/stderr")"; continue; }
+    grep -qF -- "$work/$in -> $work/$out: done" "$work/stdout" || fail "path '$in' not printed as typed: $(cat "$work/stdout")"
+    same_pixels "$work/$in" "$work/$out" || fail "path '$out': the pixels changed"
+  done
+  [ ${#long} -gt 300 ] || fail "the long path is not long"
+  # Relative paths from a folder deeper than Windows can name.
+  local deep=$work/$long/$long
+  mkdir -p "$deep"
+  cp "$work/gradient.png" "$deep/rel.png"
+  (cd "$deep" && "$orvane" apply rel.png -o out.png --plugin "$pass" >"$work/stdout" 2>"$work/stderr")
+  code=$?
+  [ "$code" -eq 0 ] && [ -f "$deep/out.png" ] || fail "relative path from a deep folder: $code $(cat "$work/stderr")"
+  grep -qF "rel.png -> out.png: done" "$work/stdout" || fail "relative paths not printed as typed: $(cat "$work/stdout")"
+  [ -z "$(find "$WINEPREFIX" -name 'out.png')" ] || fail "an output went into the Wine prefix"
+  no_leftovers
+}
+
+# Host processes still running in this case's prefix.
+hosts_left() {
+  local n=0 pid
+  for pid in $(pgrep -f 'orvane-host\.exe' || true); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && n=$((n + 1))
+  done
+  echo "$n"
+}
+
+# The same pixels as libvips decodes them (Pillow turns a TIFF by its
+# orientation tag).
+same_pixels() {
+  [ "$(vipsheader -f bands "$1")" = "$(vipsheader -f bands "$2")" ] || [ "$(vipsheader -f bands "$1")" = 1 ] || return 1
+  vips subtract "$1" "$2" "$work/difference.v" && vips abs "$work/difference.v" "$work/absolute.v" &&
+    [ "$(vips max "$work/absolute.v")" = 0.000000 ]
+}
+
+magic() { head -c "$2" "$1" | od -An -tx1 | tr -d ' \n'; }
+
+# Formats in and out: each row an input, an output, the output's first bytes
+# and what must carry over (icc: the profile's bytes; orientation: the tag;
+# pixels: the same pixels; alpha: the same transparency) and a note the
+# command must give.
+case_formats() {
+  local -a rows=(
+    "photo.jpg|out-jpg.jpg|ffd8ff|icc orientation|"
+    "photo.png|out-png.png|89504e47|icc orientation pixels|"
+    "photo.tif|out-tif.tif|49492a00|icc pixels|"
+    "photo.webp|out-webp.webp|52494646|icc orientation|"
+    "photo.png|out-tif-from-png.tiff|49492a00|icc pixels|"
+    "photo.bmp|out-bmp.png|89504e47|pixels|"
+    "rgba.png|out-rgba.png|89504e47|pixels alpha|"
+    "rgba.png|out-rgba.jpg|ffd8ff||JPEG keeps no transparency"
+    "grey.png|out-grey.png|89504e47||grey, converted to RGB"
+    "deep.png|out-deep.png|89504e47||16-bit, converted to 8-bit"
+    "anim.gif|out-gif.png|89504e47||2 frames or pages; only the first is used"
+    "photo.png|out-unknown.xyz|89504e47|pixels|no writer for .xyz: written as PNG"
+  )
+  for row in "${rows[@]}"; do
+    IFS='|' read -r in out want keeps note <<<"$row"
+    run apply "$work/$in" -o "$work/$out" --plugin "$pass"
+    [ "$code" -eq 0 ] || { fail "$in -> $out: exit $code: $(cat "$work/stderr")"; continue; }
+    local got
+    got=$(magic "$work/$out" $((${#want} / 2)))
+    [ "$got" = "$want" ] || fail "$out starts with $got, not $want"
+    for k in $keeps; do
+      case $k in
+        icc) [ "$("$py" "$images" icc "$work/$out")" = "$("$py" "$images" icc "$work/$in")" ] || fail "$out: the colour profile changed" ;;
+        orientation)
+          [ "$("$py" "$images" orientation "$work/$out")" = 6 ] || fail "$out: the orientation tag is gone"
+          [ "$("$py" "$images" size "$work/$out")" = "96 64" ] || fail "$out: the pixels were turned" ;;
+        pixels) same_pixels "$work/$in" "$work/$out" || fail "$out: the pixels changed" ;;
+        alpha) "$py" "$images" alpha "$work/$in" "$work/$out" || fail "$out: the transparency changed" ;;
+      esac
+    done
+    if [ -n "$note" ]; then
+      grep -qF -- "$note" "$work/stdout" || fail "$in -> $out: no note '$note': $(cat "$work/stdout")"
+    fi
+  done
+  # PNG at the size libpng's adaptive filtering gives.
+  "$py" - "$work/big.png" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+y, x = np.mgrid[0:600, 0:800]
+a = np.dstack([(x * 255 // 800), (y * 255 // 600), ((x + y) % 256)]).astype(np.uint8)
+a = np.clip(a.astype(int) + np.random.default_rng(1).integers(-6, 7, a.shape), 0, 255).astype(np.uint8)
+Image.fromarray(a).save(sys.argv[1])
+PY
+  expect_ok apply "$work/big.png" -o "$work/big-out.png" --plugin "$pass"
+  vips copy "$work/big.png" "$work/big-vips.png[filter=all]"
+  local ours theirs
+  ours=$(stat -c %s "$work/big-out.png")
+  theirs=$(stat -c %s "$work/big-vips.png")
+  awk -v a="$ours" -v b="$theirs" 'BEGIN { exit !(a <= b * 1.05 && a >= b * 0.95) }' || fail "PNG of $ours bytes, libpng's filtering gives $theirs"
+  no_leftovers
+}
+
+# Each failure: one line on stderr saying what, a non-zero exit (2 for usage),
+# no output, the inputs and the statistics file as they were.
+case_failures() {
+  ln -sf gradient.png "$work/link.png"
+  mkdir -p "$work/folder.png"
+  cp "$work/gradient.png" "$work/other.png"
+  head -c 1000 /dev/zero >"$work/short.stats"
+  expect_ok analyze "$work/gradient.png"
+  [ -s "$stats_file" ] || fail "no statistics file after analyze"
+  local before statistics_before
+  before=$(checksum "$examples"/* "$work"/*.png "$work"/*.jpg)
+  statistics_before=$(checksum "$stats_file")
+  local -a table=(
+    "1|cannot read $work/broken.png|analyze $work/broken.png"
+    "1|No such file|analyze $work/missing.png"
+    "1|cannot read $work/truncated.png|match $work/gradient.png $work/truncated.png -o $work/out.png"
+    "1|cannot read the mask|match $work/gradient.png $work/other.png --mask $work/broken.png -o $work/out.png"
+    "1|is 10 x 10, the image 96 x 64|apply $work/gradient.png --mask $work/small_mask.png -o $work/out.png"
+    "1|nothing selected|apply $work/gradient.png --mask $work/empty_mask.png -o $work/out.png"
+    "1|nothing selected|analyze $work/gradient.png --mask $work/empty_mask.png"
+    "1|would replace the input|apply $work/gradient.png -o $work/gradient.png"
+    "1|would replace the input|apply $work/link.png -o $work/gradient.png"
+    "1|would replace the input|match $work/other.png $work/gradient.png -o $work/other.png"
+    "1|would replace the input|apply $work/gradient.png --mask $work/left_mask.png -o $work/left_mask.png"
+    "1|statistics file|apply $work/gradient.png -o $stats_file"
+    "1|would both be|apply $work/gradient.png $work/gradient.png --out-dir $work/twice"
+    "1|there is no folder|apply $work/gradient.png -o $work/nowhere/out.png"
+    "1|it is a folder|apply $work/gradient.png -o $work/folder.png"
+    "1|cannot load the filter module|apply $work/gradient.png -o $work/out.png --plugin $work/none.8bf"
+    "1|$work/gradient.png|apply $work/gradient.png -o $work/out.png --plugin $work/gradient.png"
+    "1|cannot find the host program|apply $work/gradient.png -o $work/out.png --host $work/none.exe"
+    "1|damaged or not one that analyze wrote|apply $work/gradient.png -o $work/out.png --stats $work/short.stats"
+    "2|needs either -o OUTPUT or --out-dir DIR|apply $work/gradient.png"
+    "2|with several images needs --out-dir|apply $work/gradient.png $work/grey.png -o $work/out.png"
+    "2|-o given twice|apply $work/gradient.png -o $work/out.png -o $work/out2.png"
+    "2|analyze does not take -o|analyze $work/gradient.png -o $work/out.png"
+    "2|histogram does not take --mask|histogram $work/gradient.png --mask $work/left_mask.png -o $work/out.png"
+    "2|unknown option '--bogus'|match a b -o c --bogus"
+    "2|unknown command|transmogrify $work/gradient.png"
+  )
+  for row in "${table[@]}"; do
+    IFS='|' read -r want says args <<<"$row"
+    # shellcheck disable=SC2086
+    run $args
+    [ "$code" -eq "$want" ] || fail "orvane $args: exit $code, wanted $want"
+    [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "orvane $args: not one line on stderr: $(cat "$work/stderr")"
+    grep -qF -- "$says" "$work/stderr" || fail "orvane $args: said '$(cat "$work/stderr")', wanted '$says'"
+    [ ! -e "$work/out.png" ] || { fail "orvane $args: left an output"; rm -f "$work/out.png"; }
+  done
+  # Windows without a display: said at once.
+  for args in "about" "analyze $work/gradient.png --dialog"; do
+    # shellcheck disable=SC2086
+    env -u DISPLAY "$orvane" $args >"$work/stdout" 2>"$work/stderr"
+    code=$?
+    [ "$code" -eq 1 ] && grep -q 'needs a display' "$work/stderr" || fail "orvane $args without a display: $code $(cat "$work/stderr")"
+  done
+  [ "$(checksum "$examples"/* "$work"/*.png "$work"/*.jpg)" = "$before" ] || fail "an input changed"
+  [ "$(checksum "$stats_file")" = "$statistics_before" ] || fail "a failed run replaced the statistics"
+  [ ! -e "$work/twice" ] || fail "a refused batch left its output folder"
+  no_leftovers
+}
+
+# SIGINT, SIGTERM and SIGHUP while the module runs: the run ends through its
+# abort test (the waiting probe stops at once when asked, and would take 20 s
+# otherwise), nothing is written, no temporary file stays, no host is left.
+case_signals() {
+  local -a pairs=("INT 130" "TERM 143" "HUP 129")
+  for pair in "${pairs[@]}"; do
+    read -r name want <<<"$pair"
+    rm -rf "$work/stopped"
+    "$orvane" apply "$work/gradient.png" "$work/photo.png" "$work/grey.png" --out-dir "$work/stopped" \
+      --plugin "$waits" --jobs 2 >"$work/stdout" 2>"$work/stderr" &
+    local pid=$!
+    sleep 4
+    local sent
+    sent=$(date +%s.%N)
+    kill -"$name" "$pid"
+    wait "$pid"
+    code=$?
+    local took
+    took=$(awk -v a="$sent" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+    [ "$code" -eq "$want" ] || fail "SIG$name: exit $code, wanted $want: $(cat "$work/stderr")"
+    awk -v t="$took" 'BEGIN { exit !(t < 8) }' || fail "SIG$name: the command took $took s to stop"
+    grep -q 'not done (stopped)' "$work/stdout" || fail "SIG$name: no word of the stop: $(cat "$work/stdout")"
+    [ -z "$(find "$work/stopped" -type f 2>/dev/null)" ] || fail "SIG$name: outputs after the stop"
+    [ "$(hosts_left)" -eq 0 ] || fail "SIG$name: a host process is left"
+  done
+  # A stop while a large PNG is being written: the hidden file goes, and the
+  # output does not appear.
+  "$py" - "$work/huge.png" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+Image.fromarray(np.random.default_rng(2).integers(0, 256, (2000, 3000, 3), np.uint8)).save(sys.argv[1], compress_level=1)
+PY
+  "$orvane" apply "$work/huge.png" -o "$work/huge-out.png" --plugin "$pass" >"$work/stdout" 2>"$work/stderr" &
+  local pid=$!
+  for _ in $(seq 1 300); do
+    [ -n "$(find "$work" -maxdepth 1 -name '.huge-out.png.orvane-*')" ] && break
+    sleep 0.05
+  done
+  [ -n "$(find "$work" -maxdepth 1 -name '.huge-out.png.orvane-*')" ] || fail "no hidden temporary file while writing"
+  kill -TERM "$pid"
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 143 ] || fail "SIGTERM while writing: exit $code"
+  [ ! -e "$work/huge-out.png" ] || fail "SIGTERM while writing left the output"
+  no_leftovers
+}
+
+# Make the cat look like the coffee: each plane's distribution must come much
+# closer to the reference's than it was.
+case_match() {
+  local before
+  before=$(checksum "$examples"/*)
+  expect_ok match "$examples/coffee.jpg" "$examples/chelsea.png" -o "$work/matched.png"
+  cat "$work/stdout"
+  grep -qF "$examples/chelsea.png now follows the colours of $examples/coffee.jpg: $work/matched.png" "$work/stdout" || fail "match did not say what it did"
+  read -r r0 g0 b0 < <("$py" "$images" cdf "$examples/chelsea.png" "$examples/coffee.jpg")
+  read -r r1 g1 b1 < <("$py" "$images" cdf "$work/matched.png" "$examples/coffee.jpg")
+  echo "distance to the reference before: $r0 $g0 $b0; after: $r1 $g1 $b1"
+  for pair in "$r0 $r1" "$g0 $g1" "$b0 $b1"; do
+    read -r was now <<<"$pair"
+    awk -v w="$was" -v n="$now" 'BEGIN { exit !(n < w / 4) }' || fail "a plane did not follow the reference ($was -> $now)"
+  done
+  [ "$(checksum "$examples"/*)" = "$before" ] || fail "an input changed"
+  no_leftovers
+}
+
+# Only the selection counts: Apply after analysing the left half of a photo
+# through a mask gives what it gives after analysing that half cut out, and
+# something else than after analysing the whole photo.
+case_masked() {
+  "$py" - "$examples/coffee.jpg" "$work" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+a = np.asarray(Image.open(sys.argv[1]).convert("RGB"))
+h, w, _ = a.shape
+Image.fromarray(a).save(f"{sys.argv[2]}/coffee.png")
+Image.fromarray(np.ascontiguousarray(a[:, : w // 2])).save(f"{sys.argv[2]}/left.png")
+mask = np.full((h, w), 128, np.uint8)  # exactly half selected is not selected
+mask[:, : w // 2] = 129
+Image.fromarray(mask, "L").save(f"{sys.argv[2]}/coffee_left_mask.png")
+PY
+  expect_ok analyze "$work/coffee.png" --mask "$work/coffee_left_mask.png"
+  grep -qF "statistics file: $stats_file" "$work/stdout" || fail "not the prefix's statistics file: $(cat "$work/stdout")"
+  expect_ok apply "$examples/chelsea.png" -o "$work/masked.png"
+  expect_ok analyze "$work/left.png"
+  expect_ok apply "$examples/chelsea.png" -o "$work/cut.png"
+  expect_ok analyze "$work/coffee.png"
+  expect_ok apply "$examples/chelsea.png" -o "$work/whole.png"
+  "$py" - "$work" <<'PY' || fail "the masked analysis did not count only the selection"
+import sys
+import numpy as np
+from PIL import Image
+load = lambda n: np.asarray(Image.open(f"{sys.argv[1]}/{n}.png").convert("RGB")).astype(int)
+masked, cut, whole = load("masked"), load("cut"), load("whole")
+same = np.abs(masked - cut).mean()
+other = np.abs(masked - whole).mean()
+print(f"masked vs cut out: {same:.3f} levels; masked vs whole: {other:.3f} levels")
+sys.exit(0 if same < 0.5 and other > 5 * max(same, 1) else 1)
+PY
+}
+
+# The module's own result codes, each in words, each leaving nothing behind.
+case_module_codes() {
+  rm -f "$stats_file"
+  run apply "$work/gradient.png" -o "$work/out.png"
+  [ "$code" -eq 1 ] && grep -q 'statistics file not found: run analyze first' "$work/stderr" || fail "apply without statistics: $code $(cat "$work/stderr")"
+  [ ! -e "$work/out.png" ] || fail "apply without statistics left an output"
+
+  head -c 1000 /dev/zero >"$stats_file"
+  run apply "$work/gradient.png" -o "$work/out.png"
+  [ "$code" -eq 1 ] && grep -q 'damaged' "$work/stderr" || fail "damaged statistics: $code $(cat "$work/stderr")"
+  [ ! -e "$work/out.png" ] || fail "apply with damaged statistics left an output"
+
+  rm -f "$stats_file"
+  mkdir "$stats_file"
+  run analyze "$work/gradient.png"
+  [ "$code" -eq 1 ] && grep -q 'could not write the statistics file' "$work/stderr" || fail "unwritable statistics: $code $(cat "$work/stderr")"
+  rmdir "$stats_file"
+}
+
+# A batch of mixed files through the real module: one line per image in the
+# order given, notes, the count at the end; transparency kept.
+case_batch() {
+  expect_ok analyze "$examples/coffee.jpg"
+  local inputs=("$examples/chelsea.png" "$work/photo.jpg" "$work/rgba.png" "$work/grey.png" "$work/deep.png")
+  local before
+  before=$(checksum "${inputs[@]}")
+  expect_ok apply "${inputs[@]}" --out-dir "$work/out"
+  cat "$work/stdout"
+  local n=0
+  for f in "${inputs[@]}"; do
+    n=$((n + 1))
+    [ "$(grep -n "^\[$n/5\] $f -> $work/out/$(basename "$f"): done (" "$work/stdout" | wc -l)" -eq 1 ] || fail "no line for $f"
+  done
+  [ "$(grep '^\[' "$work/stdout" | cut -d' ' -f2 | tr '\n' ' ')" = "${inputs[*]} " ] || fail "lines not in the order given"
+  grep -q '^applied 5 of 5 images$' "$work/stdout" || fail "no count at the end"
+  grep -q 'grey.png: grey, converted to RGB' "$work/stdout" || fail "no note for the grey input"
+  grep -q 'deep.png: .*16-bit, converted to 8-bit' "$work/stdout" || fail "no note for the 16-bit input"
+  "$py" "$images" alpha "$work/rgba.png" "$work/out/rgba.png" || fail "transparency changed"
+  [ "$(checksum "${inputs[@]}")" = "$before" ] || fail "an input changed"
+  no_leftovers
+}
+
+case_histogram() {
+  expect_ok histogram "$examples/coffee.jpg" "$examples/chelsea.png" -o "$work/plot.png"
+  [ "$("$py" "$images" size "$work/plot.png")" = "1072 418" ] || fail "plot has the wrong size"
+  "$py" - "$work/plot.png" <<'PY' || fail "the plot lacks a plane's bars"
+import sys
+import numpy as np
+from PIL import Image
+a = np.asarray(Image.open(sys.argv[1]).convert("RGB")).reshape(-1, 3)
+colours = [(210, 40, 40), (40, 160, 60), (40, 80, 210)]
+sys.exit(0 if all((a == c).all(axis=1).sum() > 500 for c in colours) else 1)
+PY
+}
+
+"case_${case_name//-/_}"
+echo "$case_name: $failures failure(s)"
+[ "$failures" -eq 0 ]
