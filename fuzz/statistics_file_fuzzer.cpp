@@ -6,22 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
-#include "platform/platform_test_hooks.h"
+#include "fuzz/fuzz_scratch.h"
 #include "shell/host_interface.h"
 #include "stats/histograms.h"
 #include "stats/match_table.h"
 #include "stats/statistics_file.h"
 
 namespace {
-char path[64];
+const char* path = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::snprintf(path, sizeof path, "/dev/shm/orvane-fuzz-statistics-%d",
-                static_cast<int>(getpid()));
-  PlatformSetStatisticsPath(path);
+  path = fuzz_scratch::UseScratchStatisticsPath("statistics");
   return 0;
 }
 
