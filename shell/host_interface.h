@@ -85,8 +85,9 @@ enum : std::int16_t {
   kResultEmptySelection = -30101, // Analyze counted no pixel (nothing is more than
                                   // half selected); the statistics file is kept
   kResultBadHostData = -30102,    // the host's record, rectangles, strides or
-                                  // buffers cannot hold the image it describes;
-                                  // nothing was read or written
+                                  // buffers cannot hold the image it describes, or
+                                  // it delivered other rectangles or planes than
+                                  // were asked for; nothing was read or written
   kResultNeedsRgb = -30103,       // the image has fewer than three planes
   kResultNoDialog = -30104,       // the mode dialog could not be opened (the host's
                                   // window is not a window, no desktop, no template);
@@ -191,7 +192,10 @@ using AbortTestProc = HostBoolean (*)();
 
 // Delivers the input and mask rectangles' planes into the buffers and takes
 // the output buffer of the previous request back into the image. Answers 0 or
-// an error code, which the module passes on.
+// an error code, which the module passes on. After a 0 the record must still
+// hold the rectangles and planes the module asked for, and the filter
+// rectangle it had: the module reads and writes no buffer of a delivery that
+// is less or other than its request (-30102).
 using AdvanceStateProc = std::int16_t (*)();
 
 // Shows pixels in a window; the module only tests that it is present.
