@@ -16,6 +16,8 @@ add_library(orvane_core STATIC ${ORVANE_PORTABLE_SOURCES} ${ORVANE_POSIX_SOURCES
 target_include_directories(orvane_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(orvane_core PRIVATE ${ORVANE_WARNINGS})
 
+include(${CMAKE_CURRENT_SOURCE_DIR}/host/native.cmake)
+
 if(NOT ORVANE_FUZZ)
   find_package(GTest REQUIRED)
   include(GoogleTest)
@@ -23,18 +25,16 @@ if(NOT ORVANE_FUZZ)
   file(GLOB ORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
   add_executable(orvane_unit_tests ${ORVANE_UNIT_TESTS} ${ORVANE_TEST_SUPPORT})
   target_include_directories(orvane_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(orvane_unit_tests PRIVATE orvane_core GTest::gtest GTest::gtest_main)
+  target_link_libraries(orvane_unit_tests PRIVATE orvane_core orvane_host_portable GTest::gtest
+                                                  GTest::gtest_main)
   gtest_discover_tests(orvane_unit_tests DISCOVERY_TIMEOUT 60)
 endif()
 file(GLOB ORVANE_FUZZ_SUPPORT_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
 
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/native.cmake)
-  include(${CMAKE_CURRENT_SOURCE_DIR}/bench/native.cmake)
-endif()
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/native.cmake)
-  include(${CMAKE_CURRENT_SOURCE_DIR}/fuzz/native.cmake)
-endif()
+include(${CMAKE_CURRENT_SOURCE_DIR}/bench/native.cmake)
+include(${CMAKE_CURRENT_SOURCE_DIR}/fuzz/native.cmake)
+
 # The orvane command's unit tests; the command itself builds in its own
 # optimised tree (command/CMakeLists.txt).
 if(NOT ORVANE_FUZZ AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/command/command.cmake)

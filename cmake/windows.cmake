@@ -4,10 +4,7 @@ set(ORVANE_STATIC_LINK -static -static-libgcc -static-libstdc++)
 
 # Resources: resources/windows.cmake defines ORVANE_RESOURCE_SOURCES (the .rc
 # and whatever it is generated from).
-set(ORVANE_RESOURCE_SOURCES "")
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/resources/windows.cmake)
-  include(${CMAKE_CURRENT_SOURCE_DIR}/resources/windows.cmake)
-endif()
+include(${CMAKE_CURRENT_SOURCE_DIR}/resources/windows.cmake)
 
 add_library(orvane_module SHARED ${ORVANE_PORTABLE_SOURCES} ${ORVANE_WIN32_SOURCES}
                                  ${ORVANE_RESOURCE_SOURCES})
@@ -60,15 +57,11 @@ function(orvane_wine_test name)
 endfunction()
 
 # The host program and what it is built from; host/windows.cmake adds them.
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/host/windows.cmake)
-  include(${CMAKE_CURRENT_SOURCE_DIR}/host/windows.cmake)
-endif()
+include(${CMAKE_CURRENT_SOURCE_DIR}/host/windows.cmake)
 
 # Each area registers its Wine tests in a file of its own.
 file(GLOB ORVANE_WINE_TEST_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/*.cmake)
 foreach(f IN LISTS ORVANE_WINE_TEST_FILES)
   include(${f})
 endforeach()
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/windows.cmake)
-  include(${CMAKE_CURRENT_SOURCE_DIR}/bench/windows.cmake)
-endif()
+include(${CMAKE_CURRENT_SOURCE_DIR}/bench/windows.cmake)

@@ -12,7 +12,7 @@ foreach(src IN LISTS ORVANE_FUZZERS)
   string(REGEX REPLACE "_fuzzer$" "" corpus ${name})
   add_executable(${name} ${src} ${ORVANE_FUZZ_SUPPORT_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE orvane_core)
+  target_link_libraries(${name} PRIVATE orvane_core orvane_host_portable)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_test(NAME fuzz.${corpus}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/run_fuzzer.sh $<TARGET_FILE:${name}>

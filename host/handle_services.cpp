@@ -71,8 +71,13 @@ std::int32_t GetSize(HostHandle handle) {
 std::int16_t SetSize(HostHandle handle, std::int32_t size) {
   MasterBlock* master = Find(handle);
   if (master == nullptr || size < 0) return kBadHandle;
-  // A locked block must stay where it is.
-  if (master->locks > 0 && size > master->size) return kMemoryFull;
+  // A locked block must stay where it is: it may shrink in place, not grow,
+  // and realloc may move a block even to shrink it.
+  if (master->locks > 0) {
+    if (size > master->size) return kMemoryFull;
+    master->size = size;
+    return 0;
+  }
   void* grown = std::realloc(master->data, static_cast<std::size_t>(size) + 1);
   if (grown == nullptr) return kMemoryFull;
   if (size > master->size) {

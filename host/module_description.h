@@ -13,4 +13,7 @@
 //   category: ZEV          the menu category
 //   filter interface: 4.0  major.minor of the interface version
 //   entry point: ENTRYPOINT
-std::vector<std::string> DescribeModule(const PropertyList& list, const std::string& shownPath);
+//   statistics file: PATH  where the module keeps its statistics, as the
+//                          command's system names it
+std::vector<std::string> DescribeModule(const PropertyList& list, const std::string& shownPath,
+                                        const std::string& statisticsFile);

@@ -74,11 +74,24 @@ FrameStatus ReadHeader(const ByteReader& in, std::uint8_t* header, std::size_t s
   return FrameStatus::kOk;
 }
 
+// The image's first bytes are read before room for all of it is made, so a
+// header that claims a large image on a stream that ends soon after costs
+// no large allocation.
+constexpr std::size_t kFirstPartBytes = 1u << 20;
+
 bool ReadBytes(const ByteReader& in, std::vector<std::uint8_t>* into, std::size_t n,
                const char* what, std::string* error) {
-  into->resize(n);
-  if (n > 0 && !in.read(in.context, into->data(), n)) {
+  std::size_t first = n < kFirstPartBytes ? n : kFirstPartBytes;
+  into->clear();
+  into->resize(first);
+  bool read = first == 0 || in.read(in.context, into->data(), first);
+  if (read && n > first) {
+    into->resize(n);
+    read = in.read(in.context, into->data() + first, n - first);
+  }
+  if (!read) {
     *error = std::string("the stream ended inside the ") + what;
+    into->clear();
     return false;
   }
   return true;

@@ -9,6 +9,7 @@
 
 #include "host/module_description.h"
 #include "host/result_text.h"
+#include "host/statistics_location_win32.h"
 #include "shell/host_interface.h"
 
 namespace {
@@ -80,7 +81,8 @@ HostAnswer DescribeAnswer(const FilterSession* session, const std::string& shown
   HostAnswer answer = Answer(RequestKind::kDescribe, 0, 0);
   SetHostError(&answer, loadError);
   if (loadError.empty() && session != nullptr) {
-    answer.notes = DescribeModule(session->module.properties, shownModule);
+    answer.notes =
+        DescribeModule(session->module.properties, shownModule, StatisticsFileLocation());
   }
   return answer;
 }

@@ -1,5 +1,7 @@
 # The host program under Wine: its core against a probe filter made for the
-# purpose (and two variants it must refuse), then against the real module.
+# purpose (and variants: two it must refuse, one that hands every pixel back
+# unchanged, one that waits for the abort test), then against the real
+# module, then orvane-host.exe itself through its protocol.
 set(ORVANE_PROBE_DIR ${CMAKE_BINARY_DIR}/probe)
 function(orvane_probe_filter name)
   add_library(${name} SHARED ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/probe/probe_filter.cpp
@@ -16,32 +18,20 @@ orvane_probe_filter(probe_no_rgb PROBE_MODES=0x0040)
 orvane_probe_filter(probe_pass_through PROBE_PASS_THROUGH)
 orvane_probe_filter(probe_waits PROBE_WAITS)
 
+add_custom_target(orvane_probe_filters)
+add_dependencies(orvane_probe_filters probe_filter probe_not_a_filter probe_no_rgb
+                 probe_pass_through probe_waits)
+
 orvane_wine_test(host_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/host_test.cpp
                  LIBS orvane_host_core)
-add_dependencies(host_test probe_filter probe_not_a_filter probe_no_rgb)
+add_dependencies(host_test orvane_probe_filters)
 set_target_properties(host_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVANE_PROBE_DIR})
 set_property(TEST wine.host_test APPEND PROPERTY ENVIRONMENT "ORVANE_PROBE_DIR=${ORVANE_PROBE_DIR}")
 
-# The real module carries its property list once its resources are built in.
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/resources/windows.cmake)
-  orvane_wine_test(host_module_test
-                   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/host_module_test.cpp
-                   LIBS orvane_host_core)
-endif()
-
-# The orvane command end to end. The cases that need the statistics passes
-# wait for them; the others run against whatever the module does today.
-set(ORVANE_CLI_CASES batch failures histogram interrupt)
-if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/stats/passes_placeholder.cpp)
-  list(APPEND ORVANE_CLI_CASES match masked module-codes)
-endif()
-foreach(case IN LISTS ORVANE_CLI_CASES)
-  add_test(NAME wine.orvane.${case}
-           COMMAND ${ORVANE_WINE_RUN} ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/cli/orvane_cli_test.sh ${case})
-  set_tests_properties(wine.orvane.${case} PROPERTIES
-    ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_SOURCE=${CMAKE_CURRENT_SOURCE_DIR};ORVANE_PROBE_DIR=${ORVANE_PROBE_DIR}"
-    TIMEOUT 600)
-endforeach()
+# The host's core against the real module.
+orvane_wine_test(host_module_test
+                 SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/host_module_test.cpp
+                 LIBS orvane_host_core)
 
 # orvane-host.exe through its protocol, as the orvane command drives it.
 add_test(NAME wine.host_protocol

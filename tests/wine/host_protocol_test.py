@@ -209,8 +209,14 @@ class RealModule(HostCase):
     def test_describe_names_the_module_as_its_property_list_does(self):
         host = self.start()
         notes = host.ask(request(DESCRIBE)).notes
-        self.assertEqual(notes[1:], ["name: Orvane...", "category: ZEV",
-                                     "filter interface: 4.0", "entry point: ENTRYPOINT"])
+        self.assertEqual(notes[1:5], ["name: Orvane...", "category: ZEV",
+                                      "filter interface: 4.0", "entry point: ENTRYPOINT"])
+        # Wine names the file through its drive links; it is the file in drive C.
+        label, statistics = notes[5].split(": ", 1)
+        self.assertEqual(label, "statistics file")
+        self.assertEqual(os.path.realpath(statistics),
+                         os.path.realpath(os.path.join(os.environ["ORVANE_TEST_DRIVE_C"],
+                                                       "e11hh33")))
         self.assertTrue(notes[0].startswith("module: ") and notes[0].endswith("Orvane.8bf"))
         self.quit(host)
 

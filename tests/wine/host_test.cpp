@@ -1,7 +1,7 @@
 // The host program's core against the probe filter: loading through the
 // property list, refusals, exactly the requested areas and planes, bands
 // through Continue, selections, the session's lasting state, scripting and
-// the abort test.
+// the abort test. (The property list reader itself is tested natively.)
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -73,48 +73,6 @@ TEST(ModuleLoading, EntryPointAndCasesComeFromThePropertyList) {
   EXPECT_EQ(reinterpret_cast<void*>(module.entry),
             reinterpret_cast<void*>(GetProcAddress(module.library, "ProbeFilterMain")));
   UnloadFilterModule(&module);
-}
-
-// A property list is the module's to write; a damaged one is refused, and
-// nothing past its end is read.
-TEST(PropertyList, ReadsWhatIsThereAndRefusesDamage) {
-  auto word = [](std::vector<std::uint8_t>* b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  auto list = [&](std::uint32_t count, std::uint32_t claimed, std::size_t data) {
-    std::vector<std::uint8_t> b = {1, 0};
-    word(&b, 0);
-    word(&b, count);
-    word(&b, MakeFourCharCode('8', 'B', 'I', 'M'));
-    word(&b, MakeFourCharCode('w', 'x', '8', '6'));
-    word(&b, 0);
-    word(&b, claimed);
-    const char name[] = "Main";
-    for (std::size_t i = 0; i < data; ++i) b.push_back(i < 4 ? static_cast<std::uint8_t>(name[i]) : 0);
-    return b;
-  };
-  std::vector<std::uint8_t> good = list(1, 8, 8);
-  PropertyList p = ParsePropertyList(good.data(), good.size());
-  EXPECT_TRUE(p.valid);
-  EXPECT_EQ(p.entryPoint, "Main");
-  // A length that leaves out the padding still finds the next property.
-  std::vector<std::uint8_t> unpadded = list(1, 5, 8);
-  EXPECT_TRUE(ParsePropertyList(unpadded.data(), unpadded.size()).valid);
-  struct Case {
-    const char* what;
-    std::vector<std::uint8_t> bytes;
-  } damaged[] = {
-      {"shorter than its header", std::vector<std::uint8_t>(good.begin(), good.begin() + 9)},
-      {"a property past the end", list(2, 8, 8)},
-      {"data past the end", list(1, 64, 8)},
-      {"a count no list has", list(0x7FFFFFFF, 8, 8)},
-  };
-  for (const Case& c : damaged) {
-    EXPECT_FALSE(ParsePropertyList(c.bytes.data(), c.bytes.size()).valid) << c.what;
-  }
-  // A name without its zero stops at the end of its data.
-  std::vector<std::uint8_t> unended = list(1, 4, 4);
-  EXPECT_EQ(ParsePropertyList(unended.data(), unended.size()).entryPoint, "Main");
 }
 
 TEST(ModuleLoading, RefusesWhatItCannotRunWithAClearMessage) {

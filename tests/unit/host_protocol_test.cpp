@@ -1,0 +1,221 @@
+// The host protocol's framing: every kind of request and answer comes back
+// as it was written, frame after frame in one stream, and damaged frames are
+// refused with a line that says what is wrong.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/protocol.h"
+
+namespace {
+
+constexpr std::uint32_t kApply = 0x6D6F7833;  // 'mox3'
+
+HostRequest RunRequest(std::uint32_t width, std::uint32_t height, std::uint32_t planes,
+                       bool mask) {
+  HostRequest r;
+  r.kind = RequestKind::kRun;
+  r.mode = kApply;
+  r.showDialog = mask;  // any flag pattern will do
+  r.width = width;
+  r.height = height;
+  r.planes = planes;
+  r.pixels.resize(std::size_t{width} * height * planes);
+  for (std::size_t i = 0; i < r.pixels.size(); ++i) r.pixels[i] = static_cast<std::uint8_t>(i * 13);
+  if (mask) r.mask.assign(std::size_t{width} * height, 200);
+  return r;
+}
+
+HostRequest Plain(RequestKind kind) {
+  HostRequest r;
+  r.kind = kind;
+  return r;
+}
+
+HostAnswer SomeAnswer(bool pixels) {
+  HostAnswer a;
+  a.kind = RequestKind::kRun;
+  a.result = -30101;
+  a.selector = 3;
+  a.recordedMode = kApply;
+  a.resultText = "nothing selected";
+  a.hostError = pixels ? "" : "the host could not";
+  a.notes = {"one", "", "日本"};
+  if (pixels) {
+    a.width = 3;
+    a.height = 2;
+    a.planes = 4;
+    a.pixels.assign(24, 7);
+  }
+  return a;
+}
+
+void ExpectSame(const HostRequest& a, const HostRequest& b) {
+  EXPECT_EQ(a.kind, b.kind);
+  EXPECT_EQ(a.mode, b.mode);
+  EXPECT_EQ(a.showDialog, b.showDialog);
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  EXPECT_EQ(a.planes, b.planes);
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_EQ(a.mask, b.mask);
+}
+
+void ExpectSame(const HostAnswer& a, const HostAnswer& b) {
+  EXPECT_EQ(a.kind, b.kind);
+  EXPECT_EQ(a.result, b.result);
+  EXPECT_EQ(a.selector, b.selector);
+  EXPECT_EQ(a.recordedMode, b.recordedMode);
+  EXPECT_EQ(a.resultText, b.resultText);
+  EXPECT_EQ(a.hostError, b.hostError);
+  EXPECT_EQ(a.notes, b.notes);
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  EXPECT_EQ(a.planes, b.planes);
+  EXPECT_EQ(a.pixels, b.pixels);
+}
+
+std::vector<std::uint8_t> Frame(const HostRequest& r) {
+  MemoryStream s;
+  EXPECT_TRUE(WriteRequest(MemoryWriter(&s), r));
+  return s.bytes;
+}
+
+std::vector<std::uint8_t> Frame(const HostAnswer& a) {
+  MemoryStream s;
+  EXPECT_TRUE(WriteAnswer(MemoryWriter(&s), a));
+  return s.bytes;
+}
+
+void Put32(std::vector<std::uint8_t>* bytes, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+TEST(HostProtocol, EveryKindComesBackAsWrittenFrameAfterFrame) {
+  const HostRequest requests[] = {RunRequest(5, 3, 3, true), RunRequest(2, 7, 4, false),
+                                  Plain(RequestKind::kAbout), Plain(RequestKind::kDescribe),
+                                  Plain(RequestKind::kStop), Plain(RequestKind::kQuit)};
+  MemoryStream stream;
+  for (const HostRequest& r : requests) ASSERT_TRUE(WriteRequest(MemoryWriter(&stream), r));
+  ByteReader in = MemoryReader(&stream);
+  std::string error;
+  for (const HostRequest& r : requests) {
+    HostRequest read;
+    ASSERT_EQ(ReadRequest(in, &read, &error), FrameStatus::kOk) << error;
+    ExpectSame(read, r);
+  }
+  HostRequest none;
+  EXPECT_EQ(ReadRequest(in, &none, &error), FrameStatus::kEnd);
+
+  const HostAnswer answers[] = {SomeAnswer(true), SomeAnswer(false), HostAnswer{}};
+  MemoryStream back;
+  for (const HostAnswer& a : answers) ASSERT_TRUE(WriteAnswer(MemoryWriter(&back), a));
+  ByteReader answersIn = MemoryReader(&back);
+  for (const HostAnswer& a : answers) {
+    HostAnswer read;
+    ASSERT_EQ(ReadAnswer(answersIn, &read, &error), FrameStatus::kOk) << error;
+    ExpectSame(read, a);
+  }
+  HostAnswer noAnswer;
+  EXPECT_EQ(ReadAnswer(answersIn, &noAnswer, &error), FrameStatus::kEnd);
+}
+
+TEST(HostProtocol, TheRequestHeaderLiesAsDocumented) {
+  std::vector<std::uint8_t> bytes = Frame(RunRequest(2, 1, 3, true));
+  const std::uint8_t header[32] = {'O', 'R', 'V', 'Q', 1, 0, 0, 0, 1, 0, 0, 0,
+                                   0x33, 0x78, 0x6F, 0x6D, 1, 1, 0, 0, 2, 0, 0, 0,
+                                   1, 0, 0, 0, 3, 0, 0, 0};
+  ASSERT_EQ(bytes.size(), 32u + 6 + 2);
+  EXPECT_EQ(std::memcmp(bytes.data(), header, 32), 0);
+}
+
+struct Damage {
+  const char* what;
+  std::size_t offset;   // where a 32-bit value is written; or the length kept
+  std::uint32_t value;
+  bool cut;             // keep only offset bytes instead
+  const char* says;
+};
+
+TEST(HostProtocol, DamagedRequestsAreRefusedWithTheirReason) {
+  const std::vector<std::uint8_t> good = Frame(RunRequest(4, 2, 3, true));
+  const Damage cases[] = {
+      {"another magic", 0, 0x51565258, false, "not a frame of the host protocol"},
+      {"another version", 4, 2, false, "protocol version 2"},
+      {"kind 0", 8, 0, false, "unknown request kind 0"},
+      {"kind 6", 8, 6, false, "unknown request kind 6"},
+      {"a flag of 2", 16, 0x0102, false, "unknown flags"},
+      {"reserved bytes set", 16, 0x00010101, false, "unknown flags"},
+      {"no width", 20, 0, false, "0 x 2 pixels"},
+      {"too wide", 20, 30001, false, "30001 x 2 pixels"},
+      {"two planes", 28, 2, false, "2 planes"},
+      {"cut in the header", 31, 0, true, "inside a frame header"},
+      {"cut in the image", 40, 0, true, "inside the image"},
+      {"cut in the mask", 60, 0, true, "inside the mask"},
+  };
+  for (const Damage& d : cases) {
+    std::vector<std::uint8_t> bytes = good;
+    if (d.cut) {
+      bytes.resize(d.offset);
+    } else {
+      Put32(&bytes, d.offset, d.value);
+    }
+    MemoryStream stream{bytes, 0};
+    HostRequest read;
+    std::string error;
+    EXPECT_EQ(ReadRequest(MemoryReader(&stream), &read, &error), FrameStatus::kBroken) << d.what;
+    EXPECT_NE(error.find(d.says), std::string::npos) << d.what << ": " << error;
+  }
+  // Both sides within range, the whole too large: refused before any pixel.
+  std::vector<std::uint8_t> huge = good;
+  Put32(&huge, 20, 30000);
+  Put32(&huge, 24, 30000);
+  huge.resize(32);
+  MemoryStream stream{huge, 0};
+  HostRequest read;
+  std::string error;
+  EXPECT_EQ(ReadRequest(MemoryReader(&stream), &read, &error), FrameStatus::kBroken);
+  EXPECT_NE(error.find("larger than the host takes"), std::string::npos) << error;
+}
+
+TEST(HostProtocol, DamagedAnswersAreRefusedWithTheirReason) {
+  const std::vector<std::uint8_t> good = Frame(SomeAnswer(true));
+  const Damage cases[] = {
+      {"too many notes", 32, 65, false, "65 notes"},
+      {"reserved word set", 36, 1, false, "unknown fields"},
+      {"a size but no planes", 28, 0, false, "a size but no planes"},
+      {"too wide an image", 20, 40000, false, "40000 x 2"},
+      {"a text longer than allowed", 40, 65537, false, "65537 bytes"},
+      {"cut in a text", 45, 0, true, "inside a text"},
+      {"cut in the pixels", good.size() - 1, 0, true, "inside the image"},
+  };
+  for (const Damage& d : cases) {
+    std::vector<std::uint8_t> bytes = good;
+    if (d.cut) {
+      bytes.resize(d.offset);
+    } else {
+      Put32(&bytes, d.offset, d.value);
+    }
+    MemoryStream stream{bytes, 0};
+    HostAnswer read;
+    std::string error;
+    EXPECT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error), FrameStatus::kBroken) << d.what;
+    EXPECT_NE(error.find(d.says), std::string::npos) << d.what << ": " << error;
+  }
+}
+
+TEST(HostProtocol, AWriterCutsTextsAndNotesToWhatEveryReaderTakes) {
+  HostAnswer a;
+  a.resultText.assign(kMostTextBytes + 100, 'x');
+  a.notes.assign(kMostNotes + 6, "note");
+  MemoryStream stream{Frame(a), 0};
+  HostAnswer read;
+  std::string error;
+  ASSERT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error), FrameStatus::kOk) << error;
+  EXPECT_EQ(read.resultText.size(), kMostTextBytes);
+  EXPECT_EQ(read.notes.size(), kMostNotes);
+}
+
+}  // namespace
