@@ -1,9 +1,9 @@
 // platform_posix.cpp - the platform layer of the native build.
 //
 // The native build runs the module's portable logic under the unit tests and
-// the sanitizers. It uses the C library for memory, clock and files, and lets
-// tests replace the clock, the statistics path and the version API
-// (platform_test_hooks.h).
+// the sanitizers. It uses the C library and POSIX calls for memory, clock
+// and files, and lets tests replace the clock, the statistics path and the
+// version API (platform_test_hooks.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -74,12 +74,13 @@ void RebuildSeedEntry(ChannelDistribution& red);
 
 // Writes the record to a temporary file beside the statistics path and moves
 // it over the old file in one step. kResultOk, or kResultIoError with the old
-// file exactly as it was.
+// file exactly as it was; a path (or temporary name) that holds anything but
+// a regular file is never written or replaced.
 std::int16_t WriteStatisticsFile(const StatisticsRecord& record);
 
 // Reads the first 4096 bytes of the statistics file. kResultOk,
-// kResultFileNotFound when there is none, kResultEndOfFile when it is shorter
-// or cannot be read.
+// kResultFileNotFound when there is none, kResultEndOfFile when it is shorter,
+// cannot be read or is not a regular file (never opened so that it waits).
 std::int16_t ReadStatisticsFile(StatisticsRecord& record);
 
 // The reading with which Apply begins: the file, the placement undone, the
