@@ -25,6 +25,7 @@ constexpr Named kNames[] = {
     {kResultEmptySelection, "nothing selected: no pixel of the mask is more than half selected"},
     {kResultBadHostData, "the filter module refused the image the host described"},
     {kResultNeedsRgb, "the filter module needs an RGB image"},
+    {kResultNoDialog, "the filter module could not open its dialog"},
     {kHostRequestOutsideImage, "the filter module asked for pixels outside the image"},
     {kDescriptorWrongType, "a recorded setting has the wrong type"},
     {kDescriptorNoCurrentKey, "the filter module read a recorded setting out of order"},
