@@ -132,13 +132,12 @@ RunSettings SettingsFor(std::uint32_t mode, bool dialog, const std::string& mask
 
 // The module's Analyze on a decoded image; *ran tells what the user chose in
 // a dialog. False after the failure was said.
-bool AnalyzeOn(HostProcess* host, const std::string& path, const Decoded& d, bool dialog,
+bool AnalyzeOn(HostProcess* host, const std::string& path, Decoded* decoded, bool dialog,
                const std::string& maskPath, RunStatus* ran) {
   HostAnswer answer;
-  RunResult r = RunModule(host, d.image,
-                          SettingsFor(kModeAnalyze, dialog, maskPath, d.mask, d.image.width,
-                                      d.image.height),
-                          &answer);
+  RunSettings settings = SettingsFor(kModeAnalyze, dialog, maskPath, decoded->mask,
+                                     decoded->image.width, decoded->image.height);
+  RunResult r = RunModule(host, &decoded->image, settings, &answer);
   *ran = r.status;
   if (r.status == RunStatus::kStopped) return false;
   if (r.status == RunStatus::kFailed || r.status == RunStatus::kHostBroken) {
@@ -250,7 +249,7 @@ int Analyze(const Arguments& a) {
   if (!StartHost(launch, &host)) return kExitFailed;
   SayNotes(path, d.image.notes);
   RunStatus ran;
-  bool ok = AnalyzeOn(&host, path, d, a.dialog, a.mask, &ran);
+  bool ok = AnalyzeOn(&host, path, &d, a.dialog, a.mask, &ran);
   host.Finish();
   if (!ok) return StopSignal() != 0 ? Stopped() : kExitFailed;
   if (ran == RunStatus::kOtherMode) {
@@ -354,7 +353,7 @@ int Match(const Arguments& a) {
   SayNotes(reference, ref.image.notes);
   Say("analyzing " + reference + " ...");
   RunStatus ran;
-  if (!AnalyzeOn(&host, reference, ref, a.dialog, a.referenceMask, &ran)) {
+  if (!AnalyzeOn(&host, reference, &ref, a.dialog, a.referenceMask, &ran)) {
     host.Finish();
     return StopSignal() != 0 ? Stopped() : kExitFailed;
   }

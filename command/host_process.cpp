@@ -24,6 +24,7 @@ namespace {
 constexpr long long kStopGraceMs = 20000;
 constexpr long long kQuitGraceMs = 10000;
 constexpr std::size_t kErrorTailBytes = 4096;
+constexpr int kPipeBytes = 1 << 20;
 
 long long NowMs() {
   timespec t{};
@@ -101,6 +102,10 @@ bool HostProcess::Start(const HostLaunch& launch, std::string* error) {
   pid_ = pid;
   toHost_ = in[1];
   fromHost_ = out[0];
+  // An image is tens of megabytes: a larger pipe means far fewer switches
+  // between the two processes (the system's limit caps it; failure is fine).
+  fcntl(toHost_, F_SETPIPE_SZ, kPipeBytes);
+  fcntl(fromHost_, F_SETPIPE_SZ, kPipeBytes);
   pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   hostGone_ = false;
   return true;

@@ -3,6 +3,7 @@
 #include "command/image_run.h"
 
 #include <chrono>
+#include <utility>
 
 #include "command/signals.h"
 #include "shell/recorded_settings.h"
@@ -20,8 +21,9 @@ bool SelectsAnything(const std::vector<std::uint8_t>& mask) {
   return false;
 }
 
-RunResult RunModule(HostProcess* host, const DecodedImage& image, const RunSettings& settings,
+RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings& settings,
                     HostAnswer* answer) {
+  const DecodedImage& image = *decoded;
   RunResult result;
   HostRequest request;
   request.kind = RequestKind::kRun;
@@ -30,8 +32,7 @@ RunResult RunModule(HostProcess* host, const DecodedImage& image, const RunSetti
   request.width = image.width;
   request.height = image.height;
   request.planes = image.planes;
-  // The request holds its own copy: the protocol's frame is a plain vector.
-  request.pixels = image.pixels;
+  request.pixels = std::move(decoded->pixels);
   if (settings.mask != nullptr && !settings.mask->empty()) request.mask = *settings.mask;
   std::string error;
   ExchangeOutcome outcome = host->Exchange(request, answer, &error);
@@ -98,13 +99,11 @@ RunResult RunOnFile(HostProcess* host, const std::string& input, const std::stri
     return finish(result);
   }
   HostAnswer answer;
-  RunResult ran = RunModule(host, image, settings, &answer);
+  RunResult ran = RunModule(host, &image, settings, &answer);
   ran.notes.insert(ran.notes.begin(), result.notes.begin(), result.notes.end());
   if (ran.status == RunStatus::kFailed && !ran.failure.empty()) ran.failure = input + ": " + ran.failure;
   if (ran.status != RunStatus::kDone || output.empty() || answer.pixels.empty()) return finish(ran);
 
-  // Only now is the image in hand freed: the answer holds the result.
-  image.pixels = std::vector<std::uint8_t>();
   TemporaryOutput temporary;
   std::vector<std::string> notes;
   bool written = temporary.Create(output, &ran.failure) &&

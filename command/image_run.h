@@ -38,9 +38,10 @@ struct RunResult {
   std::string hostSaid;            // a dead host's last standard error
 };
 
-// The module's run on an image already decoded; the answer is kept in
-// *answer (its pixels are the result).
-RunResult RunModule(HostProcess* host, const DecodedImage& image, const RunSettings& settings,
+// The module's run on an image already decoded; its pixels move into the
+// request (they are not needed again), the answer is kept in *answer (its
+// pixels are the result).
+RunResult RunModule(HostProcess* host, DecodedImage* image, const RunSettings& settings,
                     HostAnswer* answer);
 
 // Decode, run, save. output empty: nothing is written (Analyze).

@@ -370,6 +370,82 @@ case_batch() {
   no_leftovers
 }
 
+# A pool of hosts gives the same bytes as one host, the lines in the order
+# given, much sooner; --from - and --skip-existing for a batch run again.
+case_jobs() {
+  expect_ok analyze "$examples/coffee.jpg"
+  local inputs=("$examples/chelsea.png" "$work/photo.jpg" "$work/rgba.png" "$work/grey.png" "$work/photo.tif" "$work/photo.webp")
+  local start one many
+  start=$(date +%s.%N)
+  expect_ok apply "${inputs[@]}" --out-dir "$work/one" --jobs 1
+  one=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+  start=$(date +%s.%N)
+  printf '%s\n' "${inputs[@]}" | "$orvane" apply --from - --out-dir "$work/many" >"$work/stdout" 2>"$work/stderr"
+  code=$?
+  many=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+  [ "$code" -eq 0 ] || fail "apply --from -: exit $code: $(cat "$work/stderr")"
+  echo "--jobs 1: $one s; default: $many s"
+  [ "$(grep '^\[' "$work/stdout" | cut -d' ' -f2 | tr '\n' ' ')" = "${inputs[*]} " ] || fail "lines not in the order given: $(cat "$work/stdout")"
+  grep -q '^applied 6 of 6 images$' "$work/stdout" || fail "no count at the end"
+  for f in "${inputs[@]}"; do
+    cmp -s "$work/one/$(basename "$f")" "$work/many/$(basename "$f")" || fail "$(basename "$f"): not the same bytes as with --jobs 1"
+  done
+  awk -v o="$one" -v m="$many" 'BEGIN { exit !(m < o / 2) }' || fail "the pool was not faster: $many s against $one s"
+  # Run again: what exists is left alone and counted.
+  rm "$work/many/grey.png"
+  local before
+  before=$(stat -c %Y "$work/many/chelsea.png")
+  sleep 1
+  expect_ok apply "${inputs[@]}" --out-dir "$work/many" --skip-existing
+  grep -q '^applied 1 of 6 images, 5 skipped (outputs existed)$' "$work/stdout" || fail "skips not counted: $(cat "$work/stdout")"
+  [ "$(stat -c %Y "$work/many/chelsea.png")" = "$before" ] || fail "an existing output was written again"
+  cmp -s "$work/one/grey.png" "$work/many/grey.png" || fail "the missing output was not made again"
+  no_leftovers
+}
+
+# Statistics files to keep: written after a good analysis, used by apply in
+# place of the prefix's own, which is put back as it was; runs in one prefix
+# take turns instead of failing.
+case_stats() {
+  expect_ok analyze "$examples/coffee.jpg" --stats "$work/coffee.stats"
+  grep -qF "(kept in $work/coffee.stats)" "$work/stdout" || fail "analyze --stats did not say where: $(cat "$work/stdout")"
+  cmp -s "$work/coffee.stats" "$stats_file" || fail "the kept statistics are not the prefix's"
+  expect_ok analyze "$work/photo.jpg" --stats "$work/photo.stats"
+  local own
+  own=$(checksum "$stats_file")
+  expect_ok apply "$examples/chelsea.png" -o "$work/by-stats.png" --stats "$work/coffee.stats"
+  [ "$(checksum "$stats_file")" = "$own" ] || fail "apply --stats did not put the prefix's file back"
+  cp "$work/coffee.stats" "$stats_file"
+  expect_ok apply "$examples/chelsea.png" -o "$work/by-prefix.png"
+  cmp -s "$work/by-stats.png" "$work/by-prefix.png" || fail "apply --stats did not give what its file gives"
+  cp "$work/photo.stats" "$stats_file"
+  expect_ok apply "$examples/chelsea.png" -o "$work/by-photo.png"
+  cmp -s "$work/by-stats.png" "$work/by-photo.png" && fail "two statistics files gave the same result"
+
+  # Two apply --stats with different files at once: each its own result.
+  "$orvane" apply "$examples/chelsea.png" -o "$work/at-once-coffee.png" --stats "$work/coffee.stats" >"$work/a.out" 2>"$work/a.err" &
+  local a=$!
+  "$orvane" apply "$examples/chelsea.png" -o "$work/at-once-photo.png" --stats "$work/photo.stats" >"$work/b.out" 2>"$work/b.err" &
+  local b=$!
+  wait "$a" || fail "the first concurrent apply --stats failed: $(cat "$work/a.err")"
+  wait "$b" || fail "the second concurrent apply --stats failed: $(cat "$work/b.err")"
+  cmp -s "$work/at-once-coffee.png" "$work/by-stats.png" || fail "a concurrent apply --stats gave another file's result"
+  cmp -s "$work/at-once-photo.png" "$work/by-photo.png" || fail "a concurrent apply --stats gave another file's result"
+  grep -h 'waiting for another run' "$work/a.err" "$work/b.err" | grep -q . || fail "the run that waited did not say so"
+
+  # Four analyses at once queue; none fails.
+  local pids=() i
+  for i in 1 2 3 4; do
+    "$orvane" analyze "$work/photo.png" >"$work/q$i.out" 2>"$work/q$i.err" &
+    pids+=($!)
+  done
+  for i in 1 2 3 4; do
+    wait "${pids[$((i - 1))]}" || fail "concurrent analyze $i failed: $(cat "$work/q$i.err")"
+    [ "$(grep -c . "$work/q$i.err")" -le 1 ] || fail "concurrent analyze $i said more than once that it waits"
+  done
+  no_leftovers
+}
+
 case_histogram() {
   expect_ok histogram "$examples/coffee.jpg" "$examples/chelsea.png" -o "$work/plot.png"
   [ "$("$py" "$images" size "$work/plot.png")" = "1072 418" ] || fail "plot has the wrong size"
