@@ -14,6 +14,7 @@
 
 #include "command/report.h"
 #include "command/signals.h"
+#include "shell/recorded_settings.h"
 
 namespace {
 
@@ -79,6 +80,13 @@ std::string Seconds(double s) {
   return text;
 }
 
+// The mode the user chose in the dialog, as Finish handed it back.
+std::string ChosenMode(std::uint32_t mode) {
+  if (mode == kModeApplyAll) return ", Apply All as chosen in the dialog";
+  if (mode == kModeApply) return ", Apply as chosen in the dialog";
+  return "";
+}
+
 void Report(const BatchPlan& plan, std::size_t i, const Slot& slot) {
   std::string head = "[" + std::to_string(i + 1) + "/" + std::to_string(plan.jobs.size()) + "] ";
   const Job& job = plan.jobs[i];
@@ -89,7 +97,8 @@ void Report(const BatchPlan& plan, std::size_t i, const Slot& slot) {
   }
   switch (r.status) {
     case RunStatus::kDone:
-      Say(head + job.input + " -> " + job.output + ": done (" + Seconds(r.seconds) + ")");
+      Say(head + job.input + " -> " + job.output + ": done (" + Seconds(r.seconds) + ")" +
+          (plan.settings.dialog ? ChosenMode(r.recordedMode) : ""));
       break;
     case RunStatus::kOtherMode:
       Say(head + job.input + ": analyzed, as chosen in the dialog; nothing written");

@@ -71,9 +71,13 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
     result.failure = "the host program answered with an image of another size";
     return result;
   }
-  result.status = (answer->recordedMode != 0 && answer->recordedMode != settings.mode)
-                      ? RunStatus::kOtherMode
-                      : RunStatus::kDone;
+  // In the dialog the user may choose another mode than the one asked for:
+  // Analyze instead of an Apply writes no image; an Apply instead of an
+  // Analyze gives one that analyze has no output for.
+  bool analyzed = answer->recordedMode == kModeAnalyze;
+  bool askedAnalyze = settings.mode == kModeAnalyze;
+  result.status = answer->recordedMode != 0 && analyzed != askedAnalyze ? RunStatus::kOtherMode
+                                                                        : RunStatus::kDone;
   return result;
 }
 

@@ -6,6 +6,8 @@
 //   FAKE_HOST_DIE        "start": exit 3 before reading; "run": exit 4 on the
 //                        first run request, after a line on stderr
 //   FAKE_HOST_LOAD_ERROR answer a describe with this host error and exit 1
+//   FAKE_HOST_CHOSEN_MODE the mode "chosen in the dialog" (mox2, mox3, mox4),
+//                        run instead of the one asked for
 // A run inverts planes 0 to 2 (Apply) or sends no pixels back (Analyze);
 // a stop during the pause answers -128.
 #include <poll.h>
@@ -57,6 +59,7 @@ int main() {
   const char* die = std::getenv("FAKE_HOST_DIE");
   const char* pause = std::getenv("FAKE_HOST_PAUSE_MS");
   const char* loadError = std::getenv("FAKE_HOST_LOAD_ERROR");
+  const char* chosen = std::getenv("FAKE_HOST_CHOSEN_MODE");
   ByteReader in{nullptr, ReadFd};
   ByteWriter out{nullptr, WriteFd};
   if (die != nullptr && std::strcmp(die, "start") == 0) return 3;
@@ -84,6 +87,9 @@ int main() {
         return 4;
       }
       bool stopped = pause != nullptr && StopDuring(std::atoi(pause));
+      if (chosen != nullptr && std::strlen(chosen) == 4) {
+        request.mode = MakeFourCharCode(chosen[0], chosen[1], chosen[2], chosen[3]);
+      }
       answer.recordedMode = request.mode;
       if (stopped) {
         answer.result = -128;
