@@ -18,11 +18,12 @@
 
 #include "platform/platform.h"
 #include "platform/platform_test_hooks.h"
+#include "shell/recorded_settings.h"
 
 namespace {
 
 const ClockSource* clockSource = nullptr;
-char statisticsPath[4096] = "e11hh33";
+char statisticsPath[4096] = {};
 const VersionApi* versionApi = nullptr;
 void* moduleInstance = nullptr;
 int failingBlocks = 0;
@@ -54,7 +55,10 @@ void PlatformPauseBriefly() {
   nanosleep(&pause, nullptr);
 }
 
-const char* PlatformStatisticsPath() { return statisticsPath; }
+// Until a test names another, the file lies in the working folder.
+const char* PlatformStatisticsPath() {
+  return statisticsPath[0] != '\0' ? statisticsPath : kStatisticsFileName;
+}
 
 namespace {
 
@@ -170,7 +174,8 @@ const VersionApi* PlatformVersionApi() { return versionApi; }
 void PlatformSetClockSource(const ClockSource* source) { clockSource = source; }
 
 void PlatformSetStatisticsPath(const char* path) {
-  std::snprintf(statisticsPath, sizeof statisticsPath, "%s", path == nullptr ? "e11hh33" : path);
+  std::snprintf(statisticsPath, sizeof statisticsPath, "%s",
+                path == nullptr ? kStatisticsFileName : path);
 }
 
 void PlatformSetVersionApi(const VersionApi* api) { versionApi = api; }

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "shell/recorded_settings.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ std::int64_t PlatformClockSeconds() { return static_cast<std::int64_t>(std::time
 
 void PlatformPauseBriefly() { Sleep(10); }
 
-const char* PlatformStatisticsPath() { return "c:\\e11hh33"; }
+const char* PlatformStatisticsPath() { return kStatisticsFilePath; }
 
 bool PlatformReplaceFile(const char* fromPath, const char* toPath) {
   // The new file's bytes reach the disk before the move does, so a crash

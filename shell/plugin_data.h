@@ -9,18 +9,13 @@
 #include <cstdint>
 
 #include "shell/host_interface.h"
+#include "shell/recorded_settings.h"
 
 // The per-call block: every handler and pass takes it as its only argument.
 struct PluginData {
   std::int16_t* result;        // the host's result word of the current call
   FilterRecord* filterRecord;  // the filter record of the current call
 };
-
-// The mode codes, also the values of the scripting enumeration 'mooD'.
-using ModeCode = FourCharCode;
-constexpr ModeCode kModeAnalyze = MakeFourCharCode('m', 'o', 'x', '2');
-constexpr ModeCode kModeApply = MakeFourCharCode('m', 'o', 'x', '3');
-constexpr ModeCode kModeApplyAll = MakeFourCharCode('m', 'o', 'x', '4');
 
 // The lasting parameters, in the parameters handle of the filter record.
 struct FilterParameters {

@@ -9,20 +9,16 @@
 #include "shell/scripting.h"
 
 #include "shell/host_handles.h"
+#include "shell/recorded_settings.h"
 
 namespace {
 
-constexpr FourCharCode kKeyMode = MakeFourCharCode('d', 'i', 's', 'P');
-constexpr FourCharCode kTypeMode = MakeFourCharCode('m', 'o', 'o', 'D');
-constexpr FourCharCode kKeyEntireImage = MakeFourCharCode('e', 'n', 't', 'I');
 constexpr FourCharCode kKeyAmount = MakeFourCharCode('A', 'm', 'n', 't');
 constexpr FourCharCode kKeyList[] = {kKeyAmount, kKeyMode, 0};
 
 // A reader that keeps delivering keys would hold the host's thread for ever;
 // no descriptor of ours has more than two.
 constexpr int kMostKeysRead = 4096;
-
-constexpr std::int16_t kPlayInfoShowDialog = 1;
 
 bool ReadingRoutinesPresent(const ReadDescriptorProcs* p) {
   return p->openReader && p->closeReader && p->getKey && p->getInteger && p->getFloat &&

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 
+#include "shell/recorded_settings.h"
 #include "stats/statistics_types.h"
 
-// The file: 1024 little-endian 32-bit floats, slot n at byte 4n, no header.
-constexpr int kStatisticsFileBytes = 4 * kRecordSlots;
+// The file (its size in shell/recorded_settings.h, which hosts share): 1024
+// little-endian 32-bit floats, slot n at byte 4n, no header.
+static_assert(kStatisticsFileBytes == 4 * kRecordSlots, "one 32-bit float a slot");
 
 // The seed: (clock seconds mod 86400) x 37, always below 2^24.
 constexpr std::int64_t kSeedModulus = 86400;

@@ -15,7 +15,9 @@ template_root=${ORVANE_WINE_TEMPLATE:-${TMPDIR:-/tmp}/orvane-wine-template-$(id 
 template=$template_root/prefix-2
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win32
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# winedbg off: a program that faults ends at once instead of waiting in
+# the crash dialog until the test times out.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
 make_template() {
   mkdir -p "$template_root"
