@@ -79,6 +79,7 @@ void CloseFilterSession(FilterSession* session) {
   // The module owns what lies in these handles; the host releases the
   // handles themselves once the module is gone, as an editor does at exit.
   UnloadFilterModule(&session->module);
+  ReleaseExchangeBuffers(&session->run.exchange);
   if (IsHostHandle(session->parameters)) HostDisposeHandle(session->parameters);
   if (IsHostHandle(reinterpret_cast<HostHandle>(session->data))) {
     HostDisposeHandle(reinterpret_cast<HostHandle>(session->data));

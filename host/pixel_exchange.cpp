@@ -15,6 +15,13 @@ namespace {
 using Buffer = ExchangeBuffer;
 using Area = ExchangeArea;
 
+// Buffers up to this size stay from one run to the next: a batch of
+// photographs then reuses two buffers instead of mapping and faulting in
+// new ones each time, which under Wine cost as much as the copies. Larger
+// ones go at once, so a huge image does not crowd the 32-bit address space
+// of the next run.
+constexpr std::size_t kMostKeptBytes = 64u << 20;
+
 bool Empty(const HostRect& r) { return r.top >= r.bottom || r.left >= r.right; }
 
 bool AllZero(const HostRect& r) {
@@ -162,11 +169,17 @@ std::int16_t DeliverRequest(PixelExchange* exchange) {
   return 0;
 }
 
-void DetachImage(PixelExchange* exchange) {
-  if (exchange->record != nullptr) ClearDelivery(exchange->record);
+void ReleaseExchangeBuffers(PixelExchange* exchange) {
   Release(&exchange->in);
   Release(&exchange->out);
   Release(&exchange->maskBuffer);
+}
+
+void DetachImage(PixelExchange* exchange) {
+  if (exchange->record != nullptr) ClearDelivery(exchange->record);
+  for (Buffer* b : {&exchange->in, &exchange->out, &exchange->maskBuffer}) {
+    if (b->size > kMostKeptBytes) Release(b);
+  }
   exchange->outPending = false;
   exchange->record = nullptr;
   exchange->image = nullptr;

@@ -55,6 +55,10 @@ std::int16_t DeliverRequest(PixelExchange* exchange);
 // Copies the output buffer of the last request into the image (once).
 void TakeOutputBack(PixelExchange* exchange);
 
-// Frees every buffer and detaches the image; the record's addresses are
-// nulled. The counts stay until the next AttachImage.
+// Detaches the image; the record's addresses are nulled. Buffers of up to
+// 64 MiB are kept for the next run, larger ones freed. The counts stay until
+// the next AttachImage.
 void DetachImage(PixelExchange* exchange);
+
+// Frees the buffers DetachImage kept; the session does this when it closes.
+void ReleaseExchangeBuffers(PixelExchange* exchange);

@@ -25,7 +25,10 @@ class HostPixelExchange : public ::testing::Test {
     mask.resize(6 * 5);
     for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<std::uint8_t>(i * 9);
   }
-  void TearDown() override { DetachImage(&exchange); }
+  void TearDown() override {
+    DetachImage(&exchange);
+    ReleaseExchangeBuffers(&exchange);
+  }
 
   void Attach(bool withMask) {
     AttachImage(&exchange, &record, &image, withMask ? &mask : nullptr,
