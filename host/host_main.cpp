@@ -60,11 +60,11 @@ int wmain(int argc, wchar_t** argv) {
       return kExitUsage;
     }
   }
-  ModulePath module = moduleGiven ? ModulePathFromArgument(moduleArgument) : DefaultModulePath();
-
   FilterSession session;
   std::string error;
-  if (!OpenFilterSession(module.load, &session, &error, module.shown)) {
+  ModulePath module = DefaultModulePath();
+  bool found = !moduleGiven || ModulePathFromArgument(moduleArgument, &module, &error);
+  if (!found || !OpenFilterSession(module.load, &session, &error, module.shown)) {
     Fail(error);
     WriteAnswer(out, DescribeAnswer(nullptr, module.shown, error));
     return kExitModuleDidNotLoad;

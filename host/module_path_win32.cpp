@@ -28,20 +28,24 @@ std::string Utf8(const std::wstring& wide) { return Narrow(wide, CP_UTF8); }
 
 }  // namespace
 
-ModulePath ModulePathFromArgument(const std::wstring& argument) {
-  ModulePath path{Utf8(argument), Utf8(argument)};
+bool ModulePathFromArgument(const std::wstring& argument, ModulePath* path, std::string* error) {
+  *path = ModulePath{Utf8(argument), Utf8(argument)};
   using DosName = WCHAR* (*)(const char*);
   auto toDos = reinterpret_cast<DosName>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-  if (toDos == nullptr) return path;  // not under Wine
+  if (toDos == nullptr) return true;  // not under Wine
+  if (argument.empty() || argument[0] != L'/') {
+    *error = "the filter module's path must be absolute: " + path->shown;
+    return false;
+  }
   std::string unix = Narrow(argument, kUnixCodePage);
-  if (unix.empty()) unix = path.shown;
+  if (unix.empty()) unix = path->shown;
   WCHAR* dos = toDos(unix.c_str());
   if (dos != nullptr) {
-    path.load = Utf8(dos);
+    path->load = Utf8(dos);
     HeapFree(GetProcessHeap(), 0, dos);
   }
-  return path;
+  return true;
 }
 
 ModulePath DefaultModulePath() {

@@ -9,8 +9,11 @@ struct ModulePath {
 };
 
 // A --module argument: a Linux path, turned into the Windows name Wine gives
-// that file. Outside Wine the argument is already a Windows path.
-ModulePath ModulePathFromArgument(const std::wstring& argument);
+// that file. Outside Wine the argument is already a Windows path. Under Wine
+// a relative path is refused (false, one line in *error): Wine resolves it
+// against its own working folder, which is not the command's when that
+// folder is deeper than Windows allows, so it could name another file.
+bool ModulePathFromArgument(const std::wstring& argument, ModulePath* path, std::string* error);
 
 // Orvane.8bf in the host program's own folder.
 ModulePath DefaultModulePath();

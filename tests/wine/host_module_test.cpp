@@ -11,11 +11,11 @@
 #include "host/descriptor_suites.h"
 #include "host/filter_host.h"
 #include "host/handle_services.h"
+#include "shell/recorded_settings.h"
 
 namespace {
 
-constexpr FourCharCode kAnalyze = MakeFourCharCode('m', 'o', 'x', '2');
-constexpr FourCharCode kKeyMode = MakeFourCharCode('d', 'i', 's', 'P');
+constexpr FourCharCode kAnalyze = kModeAnalyze;
 
 std::string ModulePath() { return std::string(std::getenv("ORVANE_DIST_WIN")) + "\\Orvane.8bf"; }
 
@@ -181,7 +181,7 @@ TEST_F(RealModule, TheDialogOpensOnlyWhenAskedFor) {
 TEST_F(RealModule, WholeRunsInTheModeThatTheDialogChose) {
   constexpr int kAnalyzeButton = 3;
   constexpr int kApplyButton = 4;
-  constexpr FourCharCode kApply = MakeFourCharCode('m', 'o', 'x', '3');
+  constexpr FourCharCode kApply = kModeApply;
   RunRequest request;  // no recorded mode: the dialog decides
   request.showDialog = true;
   RunOutcome outcome;

@@ -129,7 +129,9 @@ class ProbeModules(HostCase):
     def test_a_module_it_cannot_load_gets_one_describe_answer_and_status_1(self):
         cases = [(probe("missing"), "cannot load the filter module " + probe("missing")),
                  (probe("probe_not_a_filter"), "is not a filter module (its kind is '8BIF')"),
-                 (probe("probe_no_rgb"), "does not filter RGB images")]
+                 (probe("probe_no_rgb"), "does not filter RGB images"),
+                 # Wine would look for it in a folder of its own choosing.
+                 (os.path.relpath(probe("probe_filter")), "path must be absolute")]
         for path, says in cases:
             with self.subTest(path):
                 host = self.start(path)

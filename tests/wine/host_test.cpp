@@ -12,6 +12,7 @@
 #include "host/descriptor_suites.h"
 #include "host/filter_host.h"
 #include "host/handle_services.h"
+#include "shell/recorded_settings.h"
 #include "tests/wine/probe/probe_filter.h"
 
 namespace {
@@ -23,8 +24,8 @@ std::string Probe(const char* name) {
   return d + "\\" + name;
 }
 
-constexpr FourCharCode kAnalyze = MakeFourCharCode('m', 'o', 'x', '2');
-constexpr FourCharCode kApply = MakeFourCharCode('m', 'o', 'x', '3');
+constexpr FourCharCode kAnalyze = kModeAnalyze;
+constexpr FourCharCode kApply = kModeApply;
 
 Image Pattern(int width, int height, int planes) {
   Image image{width, height, planes, {}};

@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+#include "shell/recorded_settings.h"
+
 extern "C" {
 __declspec(dllexport) ProbeScript probeScript = {{0, 0, 0, 0}, 0, 2, 0};
 __declspec(dllexport) ProbeLog probeLog;
@@ -18,10 +20,7 @@ __declspec(dllexport) ProbeLog probeLog;
 
 namespace {
 
-constexpr FourCharCode kKeyMode = MakeFourCharCode('d', 'i', 's', 'P');
-constexpr FourCharCode kTypeMode = MakeFourCharCode('m', 'o', 'o', 'D');
 constexpr FourCharCode kKeyAbsent = MakeFourCharCode('A', 'm', 'n', 't');
-constexpr FourCharCode kModeApply = MakeFourCharCode('m', 'o', 'x', '3');
 
 void Invert(FilterRecord* r) {
   int planes = r->outHiPlane - r->outLoPlane + 1;
