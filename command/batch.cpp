@@ -8,7 +8,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <future>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -38,36 +40,77 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+void Store(Shared* shared, std::size_t i, Slot slot) {
+  slot.ready = true;
+  std::lock_guard<std::mutex> hold(shared->lock);
+  shared->slots[i] = std::move(slot);
+  shared->changed.notify_all();
+}
+
+// The next image for this worker, or none: after a stop, once the host
+// broke, or at the end. Outputs that exist are passed over here when asked.
+std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared) {
+  for (;;) {
+    if (StopSignal() != 0 || shared->broken.load()) return std::nullopt;
+    std::size_t i = shared->next.fetch_add(1);
+    if (i >= plan.jobs.size()) return std::nullopt;
+    if (!plan.skipExisting || !Exists(plan.jobs[i].output)) return i;
+    Slot slot;
+    slot.skipped = true;
+    Store(shared, i, std::move(slot));
+  }
+}
+
+// A worker's images go through three steps at once: while its host runs
+// one, the next is decoded and the one before saved, so the host waits on
+// neither. Every image taken gets its slot, stopped or not.
 void Work(const BatchPlan& plan, Shared* shared, HostProcess* given) {
   std::unique_ptr<HostProcess> own;
   HostProcess* host = given;
-  for (;;) {
-    if (StopSignal() != 0 || shared->broken.load()) break;
-    std::size_t i = shared->next.fetch_add(1);
-    if (i >= plan.jobs.size()) break;
-    const Job& job = plan.jobs[i];
-    Slot slot;
-    if (plan.skipExisting && Exists(job.output)) {
-      slot.skipped = true;
-    } else {
+  auto decode = [&plan](std::size_t i) {
+    auto hand = std::make_shared<ImageInHand>();
+    DecodeStep(hand.get(), plan.jobs[i].input, plan.settings);
+    return hand;
+  };
+  std::optional<std::size_t> current = Take(plan, shared);
+  std::future<std::shared_ptr<ImageInHand>> decoding;
+  if (current) decoding = std::async(std::launch::async, decode, *current);
+  std::future<void> saving;
+  while (current) {
+    std::shared_ptr<ImageInHand> hand = decoding.get();
+    std::optional<std::size_t> next = Take(plan, shared);
+    if (next) decoding = std::async(std::launch::async, decode, *next);
+    const Job& job = plan.jobs[*current];
+    if (hand->decoded && StopSignal() == 0 && !shared->broken.load()) {
       if (host == nullptr) {
         own = std::make_unique<HostProcess>();
         std::string error;
-        if (!own->Start(plan.launch, &error)) {
-          slot.result.status = RunStatus::kHostBroken;
-          slot.result.failure = error;
-        } else {
+        if (own->Start(plan.launch, &error)) {
           host = own.get();
+        } else {
+          hand->decoded = false;
+          hand->result.status = RunStatus::kHostBroken;
+          hand->result.failure = error;
         }
       }
-      if (host != nullptr) slot.result = RunOnFile(host, job.input, job.output, plan.settings);
-      if (slot.result.status == RunStatus::kHostBroken) shared->broken.store(true);
+      if (host != nullptr) HostStep(hand.get(), host, job.input, plan.settings);
+    } else if (hand->decoded) {
+      // Stopped, or another worker's host broke: not done, and not failed.
+      hand->decoded = false;
+      hand->result.status = RunStatus::kStopped;
     }
-    slot.ready = true;
-    std::lock_guard<std::mutex> hold(shared->lock);
-    shared->slots[i] = std::move(slot);
-    shared->changed.notify_all();
+    if (hand->result.status == RunStatus::kHostBroken) shared->broken.store(true);
+    if (saving.valid()) saving.get();
+    std::size_t i = *current;
+    saving = std::async(std::launch::async, [shared, i, hand, &job] {
+      SaveStep(hand.get(), job.output);
+      Slot slot;
+      slot.result = std::move(hand->result);
+      Store(shared, i, std::move(slot));
+    });
+    current = next;
   }
+  if (saving.valid()) saving.get();
   if (own) own->Finish();
   std::lock_guard<std::mutex> hold(shared->lock);
   --shared->workersLeft;

@@ -81,44 +81,72 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
   return result;
 }
 
-RunResult RunOnFile(HostProcess* host, const std::string& input, const std::string& output,
-                    const RunSettings& settings) {
-  auto started = std::chrono::steady_clock::now();
-  auto finish = [&](RunResult r) {
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return r;
-  };
-  RunResult result;
-  DecodedImage image;
-  if (!DecodeImage(input, &image, &result.failure)) {
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point started) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+}  // namespace
+
+void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings) {
+  hand->started = std::chrono::steady_clock::now();
+  RunResult& result = hand->result;
+  if (!DecodeImage(input, &hand->image, &result.failure)) {
     result.status = StopSignal() != 0 ? RunStatus::kStopped : RunStatus::kFailed;
-    return finish(result);
+    return;
   }
-  for (const std::string& note : image.notes) result.notes.push_back(input + ": " + note);
+  for (const std::string& note : hand->image.notes) result.notes.push_back(input + ": " + note);
+  const DecodedImage& image = hand->image;
   if (settings.mask != nullptr &&
       (image.width != settings.maskWidth || image.height != settings.maskHeight)) {
+    result.status = RunStatus::kFailed;
     result.failure = "the mask " + settings.maskPath + " is " + std::to_string(settings.maskWidth) +
                      " x " + std::to_string(settings.maskHeight) + ", the image " + input + " " +
                      std::to_string(image.width) + " x " + std::to_string(image.height);
-    return finish(result);
+    return;
   }
-  HostAnswer answer;
-  RunResult ran = RunModule(host, &image, settings, &answer);
-  ran.notes.insert(ran.notes.begin(), result.notes.begin(), result.notes.end());
-  if (ran.status == RunStatus::kFailed && !ran.failure.empty()) ran.failure = input + ": " + ran.failure;
-  if (ran.status != RunStatus::kDone || output.empty() || answer.pixels.empty()) return finish(ran);
+  hand->decoded = true;
+}
 
-  TemporaryOutput temporary;
-  std::vector<std::string> notes;
-  bool written = temporary.Create(output, &ran.failure) &&
-                 SaveResult(output, &temporary, image, answer.pixels.data(), &notes, &ran.failure);
-  // A stop that came during the save keeps the output as it was.
-  if (written && StopSignal() != 0) written = false;
-  if (!written || !temporary.Commit(&ran.failure)) {
-    temporary.Discard();
-    ran.status = StopSignal() != 0 ? RunStatus::kStopped : RunStatus::kFailed;
-    return finish(ran);
+void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
+              const RunSettings& settings) {
+  if (!hand->decoded) return;
+  RunResult ran = RunModule(host, &hand->image, settings, &hand->answer);
+  ran.notes.insert(ran.notes.begin(), hand->result.notes.begin(), hand->result.notes.end());
+  if (ran.status == RunStatus::kFailed && !ran.failure.empty()) ran.failure = input + ": " + ran.failure;
+  hand->result = ran;
+}
+
+void SaveStep(ImageInHand* hand, const std::string& output) {
+  RunResult& ran = hand->result;
+  if (hand->decoded && ran.status == RunStatus::kDone && !output.empty() &&
+      !hand->answer.pixels.empty()) {
+    TemporaryOutput temporary;
+    std::vector<std::string> notes;
+    bool written = temporary.Create(output, &ran.failure) &&
+                   SaveResult(output, &temporary, hand->image, hand->answer.pixels.data(), &notes,
+                              &ran.failure);
+    // A stop that came during the save keeps the output as it was.
+    if (written && StopSignal() != 0) written = false;
+    if (!written || !temporary.Commit(&ran.failure)) {
+      temporary.Discard();
+      ran.status = StopSignal() != 0 ? RunStatus::kStopped : RunStatus::kFailed;
+    } else {
+      for (const std::string& note : notes) ran.notes.push_back(output + ": " + note);
+    }
   }
-  for (const std::string& note : notes) ran.notes.push_back(output + ": " + note);
-  return finish(ran);
+  // What is left of the image goes now, not with the next one.
+  hand->answer = HostAnswer{};
+  hand->image = DecodedImage{};
+  ran.seconds = SecondsSince(hand->started);
+}
+
+RunResult RunOnFile(HostProcess* host, const std::string& input, const std::string& output,
+                    const RunSettings& settings) {
+  ImageInHand hand;
+  DecodeStep(&hand, input, settings);
+  HostStep(&hand, host, input, settings);
+  SaveStep(&hand, output);
+  return hand.result;
 }

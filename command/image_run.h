@@ -3,6 +3,7 @@
 // its hidden temporary file and moved into place.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,7 +45,23 @@ struct RunResult {
 RunResult RunModule(HostProcess* host, DecodedImage* image, const RunSettings& settings,
                     HostAnswer* answer);
 
-// Decode, run, save. output empty: nothing is written (Analyze).
+// One image on its way: decoded, run in a host, saved. The three steps may
+// run on different threads, one after another, so a worker's host runs one
+// image while the image after it is decoded and the one before it saved.
+struct ImageInHand {
+  DecodedImage image;
+  HostAnswer answer;
+  RunResult result;
+  bool decoded = false;
+  std::chrono::steady_clock::time_point started;
+};
+void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings);
+void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
+              const RunSettings& settings);
+// output empty: nothing is written (Analyze).
+void SaveStep(ImageInHand* hand, const std::string& output);
+
+// The three steps in a row.
 RunResult RunOnFile(HostProcess* host, const std::string& input, const std::string& output,
                     const RunSettings& settings);
 

@@ -250,6 +250,24 @@ case_signals() {
     [ -z "$(find "$work/stopped" -type f 2>/dev/null)" ] || fail "SIG$name: outputs after the stop"
     [ "$(hosts_left)" -eq 0 ] || fail "SIG$name: a host process is left"
   done
+  # Ctrl-C after the first image of a batch through the real module: what
+  # was finished stays and is said, the rest is not done.
+  expect_ok analyze "$work/photo.png"
+  "$orvane" apply "$work/gradient.png" "$work/photo.jpg" "$work/rgba.png" "$work/grey.png" \
+    --out-dir "$work/part" --jobs 1 >"$work/stdout" 2>"$work/stderr" &
+  local pid=$!
+  for _ in $(seq 1 300); do
+    grep -q ': done (' "$work/stdout" && break
+    sleep 0.05
+  done
+  kill -INT "$pid"
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 130 ] || fail "SIGINT in a batch: exit $code"
+  grep -qE '^applied [12] of 4 images, [23] not done \(stopped\)$' "$work/stdout" || fail "SIGINT in a batch: $(cat "$work/stdout")"
+  [ -s "$work/part/gradient.png" ] || fail "SIGINT in a batch: the finished image was not kept"
+  [ "$(find "$work/part" -type f | wc -l)" -lt 4 ] || fail "SIGINT in a batch: every image was done"
+
   # A stop while a large PNG is being written: the hidden file goes, and the
   # output does not appear.
   "$py" - "$work/huge.png" <<'PY'
@@ -391,6 +409,11 @@ case_jobs() {
     cmp -s "$work/one/$(basename "$f")" "$work/many/$(basename "$f")" || fail "$(basename "$f"): not the same bytes as with --jobs 1"
   done
   awk -v o="$one" -v m="$many" 'BEGIN { exit !(m < o / 2) }' || fail "the pool was not faster: $many s against $one s"
+  # On a terminal, one progress line redrawn in place; none in a pipe.
+  grep -q 'images/s' "$work/stdout" && fail "a progress line went into a pipe"
+  script -qec "'$orvane' apply $work/photo.png $work/grey.png $work/gradient.png --out-dir '$work/tty' --jobs 1" /dev/null >"$work/tty.out" 2>&1 ||
+    fail "apply on a terminal failed: $(cat "$work/tty.out")"
+  grep -q 'of 3 done, .* images/s, about .* s left' "$work/tty.out" || fail "no progress line on a terminal: $(cat "$work/tty.out")"
   # Run again: what exists is left alone and counted.
   rm "$work/many/grey.png"
   local before
