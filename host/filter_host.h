@@ -74,8 +74,9 @@ RunOutcome RunFilter(FilterSession* session, Image* image, const SelectionMask* 
 
 // The steps of a run, for callers that drive the selectors themselves:
 // BeginRun sets up the record over image (and mask), CallSelector makes one
-// call and takes back the output of its requests, EndRun releases the
-// buffers and the run's descriptor.
+// call and takes back the output of its requests, EndRun takes back what is
+// left, detaches the image (blending by the mask when the module may only
+// change the selection) and releases the run's descriptor.
 void BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
               const RunRequest& request);
 std::int16_t CallSelector(FilterSession* session, std::int16_t selector);

@@ -184,4 +184,5 @@ void DetachImage(PixelExchange* exchange) {
   exchange->record = nullptr;
   exchange->image = nullptr;
   exchange->mask = nullptr;
+  exchange->stop = StopTest{};  // its context lived only as long as the run
 }
