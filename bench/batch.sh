@@ -133,6 +133,7 @@ timed_run() {
   shift
   local start end
   prefix_cpu >"$work/$name.cpu-before"
+  head -n 1 /proc/stat >"$work/$name.stat-before"
   start=$(date +%s.%N)
   /usr/bin/time -f '%U %S' -o "$work/$name.time" \
     "$orvane" apply "${photos[@]}" --out-dir "$work/out-$name" "$@" >"$work/$name.log" 2>&1 &
@@ -142,6 +143,7 @@ timed_run() {
   local status=0
   wait "$pid" || status=$?
   end=$(date +%s.%N)
+  head -n 1 /proc/stat >"$work/$name.stat-after"
   wait "$watcher" || true
   if [ "$status" -ne 0 ]; then
     echo "batch: orvane apply $* failed:" >&2
@@ -152,6 +154,11 @@ timed_run() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }' >"$work/$name.wall"
   cpu_since "$work/$name.cpu-before" "$work/$name.cpu-after" >"$work/$name.cpu-wine"
   awk '{ printf "%.3f\n", $1 + $2 }' "$work/$name.time" >"$work/$name.cpu-own"
+  # The whole machine's busy share meanwhile, every process's (cpu line of
+  # /proc/stat: user nice system idle iowait ...).
+  cat "$work/$name.stat-before" "$work/$name.stat-after" | awk '
+    { idle[NR] = $5 + $6; total[NR] = 0; for (i = 2; i <= 9; i++) total[NR] += $i }
+    END { printf "%.2f\n", 1 - (idle[2] - idle[1]) / (total[2] - total[1]) }' >"$work/$name.busy"
 }
 
 "$orvane" analyze "$root/examples/coffee.jpg" >/dev/null
@@ -183,7 +190,8 @@ cores=$(nproc)
 memory_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
 awk -v n="$count" -v t1="$(cat "$work/one.wall")" -v td="$(cat "$work/default.wall")" \
   -v own="$(cat "$work/one.cpu-own")" -v wine="$(cat "$work/one.cpu-wine")" -v cores="$cores" -v mem="$memory_kb" -v m="$worker_kb" \
-  -v workers="$workers" '
+  -v workers="$workers" -v dcpu="$(cat "$work/default.cpu-own")" \
+  -v dwine="$(cat "$work/default.cpu-wine")" -v busy="$(cat "$work/default.busy")" '
 BEGIN {
   per_cpu = (own + wine) / n   # CPU seconds an image costs
   per_wall = t1 / n            # seconds an image holds its worker
@@ -205,4 +213,7 @@ BEGIN {
          mem / 1048576, m / 1024, per_wall, mem_bound
   printf "the default: %.2f images/s, %.0f %% of the lower bound (%.1f images/s)\n",
          rate, 100 * rate / lower, lower
+  printf "  it spent %.2f CPU s an image (%.2f in Wine'"'"'s own processes), %.1f cores on average;\n",
+         (dcpu + dwine) / n, dwine / n, (dcpu + dwine) / td
+  printf "  the whole machine was %.0f %% busy meanwhile\n", 100 * busy
 }'
