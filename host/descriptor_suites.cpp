@@ -3,11 +3,13 @@
 //
 // A module is outside input to the host: it may hand back any token or
 // handle, so every routine checks that what it gets is a live reader, writer
-// or handle of ours first.
+// or handle of ours first. The routines run inside the module's calls, so
+// no exception may leave them: running out of memory answers null or -108.
 #include "host/descriptor_suites.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/handle_services.h"
@@ -79,14 +81,20 @@ HostHandle HandleOf(const std::vector<Entry>& entries) {
 // --- Reading -----------------------------------------------------------------
 
 DescriptorToken OpenReader(HostHandle descriptor, const FourCharCode* keyList) {
-  auto* reader = new Reader;
-  reader->entries = EntriesOf(descriptor);
-  // The key list ends with 0; a list without its end is cut off rather than
-  // read past.
-  for (int i = 0; keyList != nullptr && i < 256 && keyList[i] != 0; ++i) {
-    reader->wanted.push_back(keyList[i]);
+  auto* reader = new (std::nothrow) Reader;
+  if (reader == nullptr) return nullptr;
+  try {
+    reader->entries = EntriesOf(descriptor);
+    // The key list ends with 0; a list without its end is cut off rather
+    // than read past.
+    for (int i = 0; keyList != nullptr && i < 256 && keyList[i] != 0; ++i) {
+      reader->wanted.push_back(keyList[i]);
+    }
+    readers.push_back(reader);
+  } catch (const std::bad_alloc&) {
+    delete reader;
+    return nullptr;
   }
-  readers.push_back(reader);
   return reader;
 }
 
@@ -240,15 +248,21 @@ ReadDescriptorProcs readProcs{0,
 // --- Writing -----------------------------------------------------------------
 
 DescriptorToken OpenWriter() {
-  auto* writer = new Writer;
-  writers.push_back(writer);
+  auto* writer = new (std::nothrow) Writer;
+  if (writer == nullptr) return nullptr;
+  try {
+    writers.push_back(writer);
+  } catch (const std::bad_alloc&) {
+    delete writer;
+    return nullptr;
+  }
   return writer;
 }
 
 std::int16_t CloseWriter(DescriptorToken token, HostHandle* descriptor) {
   Writer* writer = Live(writers, token);
   if (writer == nullptr) return kDescriptorBadToken;
-  HostHandle handle = HandleOf(writer->entries);
+  HostHandle handle = HandleOf(writer->entries);  // null when memory ran out
   Forget(writers, writer);
   if (descriptor != nullptr) {
     *descriptor = handle;
@@ -268,7 +282,11 @@ std::int16_t Put(DescriptorToken token, Entry entry) {
       return 0;
     }
   }
-  writer->entries.push_back(entry);
+  try {
+    writer->entries.push_back(entry);
+  } catch (const std::bad_alloc&) {
+    return -108;
+  }
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "host/filter_host.h"
 
 #include <cstring>
+#include <new>
 
 #include "host/descriptor_suites.h"
 #include "host/handle_services.h"
@@ -90,11 +91,28 @@ void CloseFilterSession(FilterSession* session) {
   session->window = nullptr;
 }
 
-void BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
+bool BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
               const RunRequest& request) {
+  bool selection = mask != nullptr && !mask->empty();
+  RunState& run = session->run;
+  FilterCase filterCase =
+      CaseOf(session->module.properties, CaseIndex(image->planes > 3, selection));
+  run.protectUnselected = selection && (filterCase.flags & kCaseWritesOutsideSelection) == 0;
+  // The copies come first: a large image may not fit twice, and nothing of
+  // the run is set up yet when it does not.
+  try {
+    run.maskCopy = selection ? *mask : SelectionMask{};
+    if (run.protectUnselected) run.original = *image;
+  } catch (const std::bad_alloc&) {
+    run.maskCopy = SelectionMask{};
+    run.original = Image{};
+    run.protectUnselected = false;
+    return false;
+  }
+  run.image = image;
+
   FilterRecord& r = session->record;
   r = FilterRecord{};
-  bool selection = mask != nullptr && !mask->empty();
   r.abortProc = RecordAbortTest;
   r.parameters = session->parameters;
   r.imageRows = static_cast<std::int16_t>(image->height);
@@ -120,15 +138,9 @@ void BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
   s.readProcs = HostReadDescriptorProcs();
   r.descriptorParameters = &s;
 
-  RunState& run = session->run;
-  run.image = image;
-  run.maskCopy = selection ? *mask : SelectionMask{};
-  FilterCase filterCase =
-      CaseOf(session->module.properties, CaseIndex(image->planes > 3, selection));
-  run.protectUnselected = selection && (filterCase.flags & kCaseWritesOutsideSelection) == 0;
-  if (run.protectUnselected) run.original = *image;
   AttachImage(&run.exchange, &r, image, selection ? &run.maskCopy : nullptr, session->stop);
   BeginRecordCallbacks(&run.exchange);
+  return true;
 }
 
 std::int16_t CallSelector(FilterSession* session, std::int16_t selector) {
@@ -162,7 +174,10 @@ void EndRun(FilterSession* session) {
 RunOutcome RunFilter(FilterSession* session, Image* image, const SelectionMask* mask,
                      const RunRequest& request) {
   RunOutcome outcome;
-  BeginRun(session, image, mask, request);
+  if (!BeginRun(session, image, mask, request)) {
+    outcome.hostError = "the host has no memory left for an image of this size";
+    return outcome;
+  }
   auto failed = [&](std::int16_t selector, std::int16_t code) {
     if (code == 0) return false;
     outcome.result = code;

@@ -77,7 +77,9 @@ RunOutcome RunFilter(FilterSession* session, Image* image, const SelectionMask* 
 // call and takes back the output of its requests, EndRun takes back what is
 // left, detaches the image (blending by the mask when the module may only
 // change the selection) and releases the run's descriptor.
-void BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
+// BeginRun answers false, with nothing set up, when the host has no memory
+// for the copies of the mask and image the run needs.
+bool BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
               const RunRequest& request);
 std::int16_t CallSelector(FilterSession* session, std::int16_t selector);
 void EndRun(FilterSession* session);

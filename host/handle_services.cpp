@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -45,7 +46,14 @@ HostHandle NewHandle(std::int32_t size) {
     return nullptr;
   }
   master->size = size;
-  LiveHandles().push_back(master);
+  // Called from inside the module: no exception may reach it.
+  try {
+    LiveHandles().push_back(master);
+  } catch (const std::bad_alloc&) {
+    std::free(master->data);
+    std::free(master);
+    return nullptr;
+  }
   return reinterpret_cast<HostHandle>(master);
 }
 

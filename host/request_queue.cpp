@@ -2,6 +2,7 @@
 // host's thread.
 #include "host/request_queue.h"
 
+#include <new>
 #include <utility>
 
 namespace {
@@ -26,7 +27,13 @@ void ReadRequests(const ByteReader& in, RequestQueue* queue) {
   for (;;) {
     QueuedRequest next;
     std::string error;
-    FrameStatus status = ReadRequest(in, &next.request, &error);
+    FrameStatus status = FrameStatus::kBroken;
+    try {
+      status = ReadRequest(in, &next.request, &error);
+    } catch (const std::bad_alloc&) {
+      // The frame's bytes are not all read, so the stream is out of step.
+      return End(queue, "the host has no memory for the image of a request");
+    }
     if (status == FrameStatus::kEnd) return End(queue, "");
     if (status == FrameStatus::kBroken) return End(queue, error.empty() ? "broken frame" : error);
     std::lock_guard<std::mutex> hold(queue->lock);
