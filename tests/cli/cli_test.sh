@@ -469,6 +469,66 @@ case_stats() {
   no_leftovers
 }
 
+# The module's dialog through the command, as a user answers it under Xvfb:
+# the mode the user chose is the one reported, and only an Apply writes.
+dialog_window() {
+  local w=
+  for _ in $(seq 1 200); do
+    w=$(xdotool search --onlyvisible --class orvane-host 2>/dev/null | head -1)
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  # No window manager: keys go to the window under the pointer.
+  [ -n "$w" ] && xdotool mousemove --window "$w" 5 5
+  echo "$w"
+}
+
+# Clicks the Analyze button: where the template puts it, in the window's
+# own proportions.
+click_analyze() {
+  local w=$1 WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  xdotool mousemove --window "$w" $((WIDTH * 84 / 263)) $((HEIGHT * 64 / 236)) click 1
+  sleep 0.3
+}
+
+case_dialog() {
+  expect_ok analyze "$work/photo.png"
+  local analysed w
+  analysed=$(checksum "$stats_file")
+  "$orvane" apply "$work/gradient.png" -o "$work/chosen-apply.png" --dialog >"$work/stdout" 2>"$work/stderr" &
+  local pid=$!
+  w=$(dialog_window)
+  [ -n "$w" ] || fail "no dialog opened"
+  xdotool key Return
+  wait "$pid" || fail "apply --dialog, OK: $(cat "$work/stderr")"
+  grep -q 'done (.*), Apply as chosen in the dialog$' "$work/stdout" || fail "the chosen Apply not reported: $(cat "$work/stdout")"
+  [ -s "$work/chosen-apply.png" ] || fail "apply --dialog, OK: no output"
+
+  "$orvane" apply "$work/gradient.png" -o "$work/chosen-analyze.png" --dialog >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  w=$(dialog_window)
+  [ -n "$w" ] || fail "no dialog opened"
+  click_analyze "$w"
+  xdotool key Return
+  wait "$pid" || fail "apply --dialog, Analyze chosen: $(cat "$work/stderr")"
+  grep -qF "$work/gradient.png: analyzed, as chosen in the dialog; nothing written" "$work/stdout" || fail "the chosen Analyze not reported: $(cat "$work/stdout")"
+  [ ! -e "$work/chosen-analyze.png" ] || fail "an Analyze chosen in the dialog wrote an output"
+  [ "$(checksum "$stats_file")" != "$analysed" ] || fail "the Analyze chosen in the dialog did not analyze"
+
+  "$orvane" apply "$work/gradient.png" -o "$work/cancelled.png" --dialog >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  w=$(dialog_window)
+  [ -n "$w" ] || fail "no dialog opened"
+  xdotool key Escape
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 1 ] && grep -q 'cancelled' "$work/stderr" || fail "a cancelled dialog: exit $code: $(cat "$work/stderr")"
+  [ ! -e "$work/cancelled.png" ] || fail "a cancelled dialog wrote an output"
+  no_leftovers
+}
+
 case_histogram() {
   expect_ok histogram "$examples/coffee.jpg" "$examples/chelsea.png" -o "$work/plot.png"
   [ "$("$py" "$images" size "$work/plot.png")" = "1072 418" ] || fail "plot has the wrong size"
