@@ -241,6 +241,21 @@ class RealModule(HostCase):
             self.assertLess(abs(result[..., plane].mean() - reference[..., plane].mean()), 4.0)
         self.quit(host)
 
+    def test_a_large_image_with_transparency_keeps_its_transparency(self):
+        host = self.start()
+        reference = pattern(4000, 3000, 4, seed=7)
+        image = pattern(4000, 3000, 4, seed=8) // 2
+        self.assertEqual(host.ask(run(reference[..., :3].copy(), ANALYZE)).result, 0)
+        started = time.monotonic()
+        applied = host.ask(run(image, APPLY))
+        print("Apply on 4000 x 3000 x 4: %.2f s (3 s of it the module's pause)"
+              % (time.monotonic() - started))
+        self.assertEqual((applied.result, applied.host_error), (0, ""))
+        result = pixels(applied)
+        np.testing.assert_array_equal(result[..., 3], image[..., 3])
+        self.assertGreater(result[..., :3].mean(), image[..., :3].mean() + 40)
+        self.quit(host)
+
     def test_stop_during_apply_ends_it_without_pixels(self):
         host = self.start()
         image = pattern(64, 48, 3)
