@@ -16,13 +16,15 @@ namespace {
 // Measured on 4000 x 3000 JPEG photographs (docs/benchmarks.md): decoding,
 // the transfer both ways, the module's own passes and encoding, in CPU
 // seconds a megapixel, for the command and its host together.
-constexpr double kCpuSecondsPerMegapixel = 0.06;
+constexpr double kCpuSecondsPerMegapixel = 0.085;
 // The module's Apply pass waits on the clock this long, idle.
 constexpr double kPauseSeconds = 3.0;
-// Bytes a pixel a worker holds at its peak (command and host), and Wine's
-// own resident memory for one host process.
-constexpr double kWorkerBytesPerPixelPlane = 4.5;
-constexpr std::uint64_t kWineBytes = 160ull << 20;
+// Bytes a pixel and plane a worker holds at its peak: in the command the
+// image being decoded, the one in the host and the one being saved (about
+// four copies), in the host about three and a half; and Wine's own resident
+// memory for one host process.
+constexpr double kWorkerBytesPerPixelPlane = 8;
+constexpr std::uint64_t kWineBytes = 64ull << 20;
 constexpr int kMostJobs = 64;
 
 std::uint64_t AvailableBytes() {

@@ -409,6 +409,10 @@ case_jobs() {
     cmp -s "$work/one/$(basename "$f")" "$work/many/$(basename "$f")" || fail "$(basename "$f"): not the same bytes as with --jobs 1"
   done
   awk -v o="$one" -v m="$many" 'BEGIN { exit !(m < o / 2) }' || fail "the pool was not faster: $many s against $one s"
+  # match with several images: one analysis, then the same pool.
+  expect_ok match "$examples/coffee.jpg" "$examples/chelsea.png" "$work/photo.jpg" --out-dir "$work/matched"
+  grep -q '^applied 2 of 2 images$' "$work/stdout" || fail "match with two images: $(cat "$work/stdout")"
+  [ -s "$work/matched/chelsea.png" ] && [ -s "$work/matched/photo.jpg" ] || fail "match with two images: an output is missing"
   # On a terminal, one progress line redrawn in place; none in a pipe.
   grep -q 'images/s' "$work/stdout" && fail "a progress line went into a pipe"
   script -qec "'$orvane' apply $work/photo.png $work/grey.png $work/gradient.png --out-dir '$work/tty' --jobs 1" /dev/null >"$work/tty.out" 2>&1 ||
