@@ -10,7 +10,8 @@ const char kUsage[] =
     "usage: orvane COMMAND [OPTIONS]\n"
     "\n"
     "  orvane match REFERENCE IMAGE... (-o OUTPUT | --out-dir DIR) [--reference-mask MASK]\n"
-    "               [--mask MASK] [--all] [--stats FILE] [--jobs N] [--from LIST] [--skip-existing]\n"
+    "               [--mask MASK] [--all] [--stats FILE] [--jobs N] [--from LIST] "
+    "[--skip-existing]\n"
     "        make each IMAGE look like REFERENCE: analyze REFERENCE, then apply\n"
     "  orvane analyze IMAGE [--mask MASK] [--stats FILE]\n"
     "        store IMAGE's red, green and blue distributions in the statistics file\n"
@@ -45,7 +46,9 @@ const char kUsage[] =
 
 namespace {
 
-constexpr unsigned Bit(Command c) { return 1u << static_cast<unsigned>(c); }
+constexpr unsigned Bit(Command c) {
+  return 1u << static_cast<unsigned>(c);
+}
 constexpr unsigned kAnalyze = Bit(Command::kAnalyze);
 constexpr unsigned kApply = Bit(Command::kApply);
 constexpr unsigned kMatch = Bit(Command::kMatch);
@@ -54,15 +57,25 @@ constexpr unsigned kAbout = Bit(Command::kAbout);
 constexpr unsigned kRunsModule = kAnalyze | kApply | kMatch | kAbout;
 
 enum class Field {
-  kOutput, kOutDir, kMask, kReferenceMask, kPlugin, kHost, kStats, kFrom, kJobs,
-  kAll, kDialog, kSkipExisting,
+  kOutput,
+  kOutDir,
+  kMask,
+  kReferenceMask,
+  kPlugin,
+  kHost,
+  kStats,
+  kFrom,
+  kJobs,
+  kAll,
+  kDialog,
+  kSkipExisting,
 };
 
 struct Option {
   const char* name;
   const char* shortName;  // or nullptr
   bool takesValue;
-  unsigned commands;      // the sub-commands that take it
+  unsigned commands;  // the sub-commands that take it
   Field field;
 };
 
@@ -86,9 +99,8 @@ struct Named {
   Command command;
 };
 constexpr Named kCommands[] = {
-    {"analyze", Command::kAnalyze}, {"apply", Command::kApply},
-    {"match", Command::kMatch},     {"histogram", Command::kHistogram},
-    {"about", Command::kAbout},
+    {"analyze", Command::kAnalyze},     {"apply", Command::kApply}, {"match", Command::kMatch},
+    {"histogram", Command::kHistogram}, {"about", Command::kAbout},
 };
 
 const char* CommandName(Command c) {
@@ -145,12 +157,9 @@ std::string CheckNeeds(const Arguments& a) {
   std::size_t n = a.images.size();
   bool list = !a.from.empty();
   switch (a.command) {
-    case Command::kNone:
-      return "no command given (analyze, apply, match, histogram, about)";
-    case Command::kAnalyze:
-      return n == 1 ? "" : "analyze takes one image";
-    case Command::kAbout:
-      return n == 0 ? "" : "about takes no image";
+    case Command::kNone: return "no command given (analyze, apply, match, histogram, about)";
+    case Command::kAnalyze: return n == 1 ? "" : "analyze takes one image";
+    case Command::kAbout: return n == 0 ? "" : "about takes no image";
     case Command::kHistogram:
       if (n == 0) return "histogram needs at least one image";
       return a.output.empty() ? "histogram needs -o PLOT" : "";
@@ -160,7 +169,8 @@ std::string CheckNeeds(const Arguments& a) {
       std::size_t images = match ? (n == 0 ? 0 : n - 1) : n;
       if (match && n == 0) return "match needs a reference and an image";
       if (images == 0 && !list) {
-        return match ? "match needs an image after the reference" : "apply needs at least one image";
+        return match ? "match needs an image after the reference"
+                     : "apply needs at least one image";
       }
       if (a.output.empty() == a.outDir.empty()) {
         return std::string(CommandName(a.command)) + " needs either -o OUTPUT or --out-dir DIR";

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <future>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "command/report.h"
@@ -146,9 +146,7 @@ void Report(const BatchPlan& plan, std::size_t i, const Slot& slot) {
     case RunStatus::kOtherMode:
       Say(head + job.input + ": analyzed, as chosen in the dialog; nothing written");
       break;
-    case RunStatus::kFailed:
-      Fail(r.failure);
-      break;
+    case RunStatus::kFailed: Fail(r.failure); break;
     case RunStatus::kHostBroken:
       Fail(r.failure);
       // Only a host that died shows what Wine said.
@@ -156,8 +154,7 @@ void Report(const BatchPlan& plan, std::size_t i, const Slot& slot) {
         std::fprintf(stderr, "%s%s", r.hostSaid.c_str(), r.hostSaid.back() == '\n' ? "" : "\n");
       }
       break;
-    case RunStatus::kStopped:
-      break;
+    case RunStatus::kStopped: break;
   }
   for (const std::string& note : r.notes) Say("  note: " + note);
 }
@@ -169,7 +166,8 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first) {
   Shared shared;
   shared.slots.resize(plan.jobs.size());
   int workers = plan.workers < 1 ? 1 : plan.workers;
-  if (static_cast<std::size_t>(workers) > plan.jobs.size()) workers = static_cast<int>(plan.jobs.size());
+  if (static_cast<std::size_t>(workers) > plan.jobs.size())
+    workers = static_cast<int>(plan.jobs.size());
   shared.workersLeft = workers;
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) {
@@ -189,7 +187,8 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first) {
     Report(plan, printed, slot);
     if (slot.skipped) {
       ++counts.skipped;
-    } else if (slot.result.status == RunStatus::kDone || slot.result.status == RunStatus::kOtherMode) {
+    } else if (slot.result.status == RunStatus::kDone ||
+               slot.result.status == RunStatus::kOtherMode) {
       ++counts.done;
     } else if (slot.result.status == RunStatus::kStopped) {
       ++counts.notDone;
@@ -203,8 +202,7 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first) {
       double rate = static_cast<double>(printed) / elapsed;
       char line[160];
       std::snprintf(line, sizeof line, "%zu of %zu done, %.2f images/s, about %.0f s left", printed,
-                    plan.jobs.size(), rate,
-                    static_cast<double>(plan.jobs.size() - printed) / rate);
+                    plan.jobs.size(), rate, static_cast<double>(plan.jobs.size() - printed) / rate);
       ShowProgress(line);
     }
     hold.lock();
@@ -220,7 +218,8 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first) {
 
 std::string CountLine(const BatchPlan& plan, const BatchCounts& c) {
   std::string line = std::string(plan.verb) + " " + std::to_string(c.done) + " of " +
-                     std::to_string(plan.jobs.size()) + (plan.jobs.size() == 1 ? " image" : " images");
+                     std::to_string(plan.jobs.size()) +
+                     (plan.jobs.size() == 1 ? " image" : " images");
   if (c.failed > 0) line += ", " + std::to_string(c.failed) + " failed";
   if (c.skipped > 0) line += ", " + std::to_string(c.skipped) + " skipped (outputs existed)";
   if (c.notDone > 0) {

@@ -28,8 +28,8 @@ struct BatchPlan {
 struct BatchCounts {
   std::size_t done = 0;
   std::size_t failed = 0;
-  std::size_t skipped = 0;   // outputs that existed (--skip-existing)
-  std::size_t notDone = 0;   // after a stop or a broken host
+  std::size_t skipped = 0;  // outputs that existed (--skip-existing)
+  std::size_t notDone = 0;  // after a stop or a broken host
   bool stopped = false;
   bool hostBroken = false;
 };

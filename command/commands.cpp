@@ -31,7 +31,9 @@ namespace {
 
 constexpr const char kVersion[] = "orvane 1.1";
 
-int Stopped() { return StopExitCode(); }
+int Stopped() {
+  return StopExitCode();
+}
 
 int Failed(const std::string& message) {
   Fail(message);
@@ -253,7 +255,8 @@ int Analyze(const Arguments& a) {
   host.Finish();
   if (!ok) return StopSignal() != 0 ? Stopped() : kExitFailed;
   if (ran == RunStatus::kOtherMode) {
-    Say(path + ": applied, as chosen in the dialog; analyze writes no image, so nothing was written");
+    Say(path +
+        ": applied, as chosen in the dialog; analyze writes no image, so nothing was written");
     return 0;
   }
   if (!KeepStatistics(a, prefix)) return kExitFailed;
@@ -264,7 +267,8 @@ int Analyze(const Arguments& a) {
 
 // apply, and the apply half of match (after its analysis, in the same lock).
 int ApplyBatch(const Arguments& a, const HostLaunch& launch, Outputs* outputs,
-               const std::string& firstMaskSizeFrom, HostProcess* first, const Decoded* predecoded) {
+               const std::string& firstMaskSizeFrom, HostProcess* first,
+               const Decoded* predecoded) {
   std::uint32_t mode = a.applyAll ? kModeApplyAll : kModeApply;
   std::vector<std::uint8_t> mask;
   std::uint32_t width = 0, height = 0;
@@ -310,7 +314,8 @@ int Apply(const Arguments& a) {
   // A batch's targets must not change under it; a file of the user's is put
   // in the prefix's place for the run, which no other run may see.
   StatisticsLock lock;
-  if (!lock.Take(prefix, !a.stats.empty(), &error)) return error.empty() ? Stopped() : Failed(error);
+  if (!lock.Take(prefix, !a.stats.empty(), &error))
+    return error.empty() ? Stopped() : Failed(error);
   LentStatistics lent;
   if (!a.stats.empty() && !lent.Lend(a.stats, prefix, &error)) return Failed(error);
   return ApplyBatch(a, launch, &outputs, images[0], nullptr, nullptr);
@@ -359,7 +364,8 @@ int Match(const Arguments& a) {
   }
   if (ran == RunStatus::kOtherMode) {
     host.Finish();
-    return Failed(reference + ": applied, as chosen in the dialog, instead of analyzed; nothing written");
+    return Failed(reference +
+                  ": applied, as chosen in the dialog, instead of analyzed; nothing written");
   }
   if (!KeepStatistics(a, prefix)) return kExitFailed;
   ref = Decoded{};
@@ -443,7 +449,8 @@ int Version(const Arguments& a) {
   Arguments asked = a;
   asked.command = Command::kNone;
   HostAnswer answer;
-  if (!AskHost(asked, RequestKind::kDescribe, &answer)) return StopSignal() != 0 ? Stopped() : kExitFailed;
+  if (!AskHost(asked, RequestKind::kDescribe, &answer))
+    return StopSignal() != 0 ? Stopped() : kExitFailed;
   for (const std::string& note : answer.notes) Say(note);
   return 0;
 }

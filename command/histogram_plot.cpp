@@ -2,9 +2,8 @@
 // libvips' text operation and laid over it by their coverage.
 #include "command/histogram_plot.h"
 
-#include <vips/vips8>
-
 #include <algorithm>
+#include <vips/vips8>
 
 namespace {
 
@@ -53,8 +52,10 @@ void Text(Plot* plot, int left, int top, const std::string& text) {
     for (int y = 0; y < h && top + y < static_cast<int>(plot->height); ++y) {
       for (int x = 0; x < w && left + x < static_cast<int>(plot->width); ++x) {
         int a = coverage[static_cast<std::size_t>(y) * w + x];
-        std::uint8_t* p = &plot->rgb[(static_cast<std::size_t>(top + y) * plot->width + left + x) * 3];
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * (255 - a) + kText[c] * a) / 255);
+        std::uint8_t* p =
+            &plot->rgb[(static_cast<std::size_t>(top + y) * plot->width + left + x) * 3];
+        for (int c = 0; c < 3; ++c)
+          p[c] = static_cast<std::uint8_t>((p[c] * (255 - a) + kText[c] * a) / 255);
       }
     }
     g_free(coverage);
@@ -103,9 +104,10 @@ Plot DrawHistogramPlot(const std::vector<PlotColumn>& columns) {
       Fill(&plot, left, top, left + kPlotWidth, bottom, kBackground);
       if (c.pixels == 0 || tallest <= 0) continue;
       for (int level = 0; level < 256; ++level) {
-        double share = static_cast<double>(c.counts[static_cast<std::size_t>(plane)]
-                                                   [static_cast<std::size_t>(level)]) /
-                       static_cast<double>(c.pixels);
+        double share =
+            static_cast<double>(
+                c.counts[static_cast<std::size_t>(plane)][static_cast<std::size_t>(level)]) /
+            static_cast<double>(c.pixels);
         int height = static_cast<int>(share / tallest * kPlotHeight + 0.5);
         Fill(&plot, left + level * kBarWidth, bottom - height, left + (level + 1) * kBarWidth,
              bottom, kPlaneColour[plane]);

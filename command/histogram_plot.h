@@ -10,7 +10,7 @@
 #include <vector>
 
 struct PlotColumn {
-  std::string title;  // shown above the column
+  std::string title;                                       // shown above the column
   std::array<std::array<std::uint32_t, 256>, 3> counts{};  // red, green, blue
   std::uint64_t pixels = 0;
 };

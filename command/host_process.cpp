@@ -137,8 +137,8 @@ bool HostProcess::WaitReadable(int fd) {
     }
     int ready = poll(fds, static_cast<nfds_t>(n), timeout);
     if (ready < 0 && errno != EINTR) return false;
-    if (ready > 0 && (fds[0].revents & (forWrite ? POLLOUT | POLLERR | POLLHUP
-                                                 : POLLIN | POLLHUP | POLLERR)) != 0) {
+    if (ready > 0 && (fds[0].revents &
+                      (forWrite ? POLLOUT | POLLERR | POLLHUP : POLLIN | POLLHUP | POLLERR)) != 0) {
       return true;
     }
     if (StopSignal() != 0 && !stopSent_) {

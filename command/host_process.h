@@ -61,7 +61,7 @@ class HostProcess {
   int toHost_ = -1;
   int fromHost_ = -1;
   int errors_ = -1;
-  bool stopSent_ = false;    // a stop frame went out for the request in hand
+  bool stopSent_ = false;  // a stop frame went out for the request in hand
   bool requestSent_ = false;
   bool hostGone_ = false;
   long long deadlineMs_ = 0;  // after a stop: when to give up on the answer

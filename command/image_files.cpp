@@ -57,9 +57,8 @@ bool IsRegularFile(const std::string& path, std::string* error, const std::strin
 // The file as libvips reads it, lazily: its own loaders through a source
 // (no option parsing of the name), ImageMagick's by literal file name.
 VImage Open(const std::string& path) {
-  VOption* options = VImage::option()
-                         ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                         ->set("fail_on", VIPS_FAIL_ON_ERROR);
+  VOption* options =
+      VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR);
   try {
     VSource source = VSource::new_from_file(path.c_str());
     return VImage::new_from_source(source, "", options);
@@ -67,7 +66,8 @@ VImage Open(const std::string& path) {
     vips_error_clear();
   }
   try {
-    return VImage::magickload(path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    return VImage::magickload(path.c_str(),
+                              VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
   } catch (const VError&) {
     vips_error_clear();
     throw VError("not an image libvips can read");
@@ -96,8 +96,9 @@ VImage ToEightBits(VImage image, std::vector<std::string>* notes) {
     if (notes) notes->push_back("16-bit, converted to 8-bit");
     return image.cast(VIPS_FORMAT_UCHAR, VImage::option()->set("shift", true));
   }
-  if (notes) notes->push_back(std::string(vips_enum_nick(VIPS_TYPE_BAND_FORMAT, image.format())) +
-                              " samples, converted to 8-bit");
+  if (notes)
+    notes->push_back(std::string(vips_enum_nick(VIPS_TYPE_BAND_FORMAT, image.format())) +
+                     " samples, converted to 8-bit");
   if (kind == VIPS_INTERPRETATION_scRGB || kind == VIPS_INTERPRETATION_LAB ||
       kind == VIPS_INTERPRETATION_XYZ) {
     image = image.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -209,8 +210,10 @@ bool Save(const std::string& outputName, TemporaryOutput* into, VImage image,
     VOption* options = VImage::option()->set("in", image);
     if (jpeg) options->set("Q", kJpegQuality);
     // libpng's adaptive filtering: files the size other tools write.
-    if (saver.nickname.rfind("pngsave", 0) == 0) options->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL);
-    if (saver.nickname.rfind("magicksave", 0) == 0) options->set("format", saver.ext.substr(1).c_str());
+    if (saver.nickname.rfind("pngsave", 0) == 0)
+      options->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL);
+    if (saver.nickname.rfind("magicksave", 0) == 0)
+      options->set("format", saver.ext.substr(1).c_str());
     if (saver.byTarget) {
       VTarget target = VTarget::new_to_descriptor(into->descriptor());
       options->set("target", target);
@@ -221,7 +224,8 @@ bool Save(const std::string& outputName, TemporaryOutput* into, VImage image,
     }
   } catch (const VError& e) {
     vips_error_clear();
-    *error = StopSignal() != 0 ? "stopped" : "cannot write " + outputName + ": " + FirstLine(e.what());
+    *error =
+        StopSignal() != 0 ? "stopped" : "cannot write " + outputName + ": " + FirstLine(e.what());
     return false;
   }
   if (StopSignal() != 0) {
@@ -267,7 +271,9 @@ bool WithoutWarnings(const std::string& path, const std::string& what, std::stri
 
 }  // namespace
 
-std::string VipsMessage(const std::string& what) { return FirstLine(what); }
+std::string VipsMessage(const std::string& what) {
+  return FirstLine(what);
+}
 
 bool InitImageFiles(const char* programName, std::string* error) {
   if (VIPS_INIT(programName) != 0) {
@@ -392,12 +398,11 @@ bool SaveResult(const std::string& outputName, TemporaryOutput* into, const Deco
                 const std::uint8_t* pixels, std::vector<std::string>* notes, std::string* error) {
   VImage image;
   try {
-    image = VImage::new_from_memory(const_cast<std::uint8_t*>(pixels),
-                                    static_cast<size_t>(original.width) * original.height *
-                                        original.planes,
-                                    static_cast<int>(original.width),
-                                    static_cast<int>(original.height),
-                                    static_cast<int>(original.planes), VIPS_FORMAT_UCHAR)
+    image = VImage::new_from_memory(
+                const_cast<std::uint8_t*>(pixels),
+                static_cast<size_t>(original.width) * original.height * original.planes,
+                static_cast<int>(original.width), static_cast<int>(original.height),
+                static_cast<int>(original.planes), VIPS_FORMAT_UCHAR)
                 .copy(VImage::option()
                           ->set("interpretation", VIPS_INTERPRETATION_sRGB)
                           ->set("xres", original.metadata.xres())
@@ -415,10 +420,9 @@ bool SavePlain(const std::string& outputName, TemporaryOutput* into, std::uint32
                std::uint32_t height, const std::uint8_t* rgb, std::vector<std::string>* notes,
                std::string* error) {
   try {
-    VImage image = VImage::new_from_memory(const_cast<std::uint8_t*>(rgb),
-                                           static_cast<size_t>(width) * height * 3,
-                                           static_cast<int>(width), static_cast<int>(height), 3,
-                                           VIPS_FORMAT_UCHAR)
+    VImage image = VImage::new_from_memory(
+                       const_cast<std::uint8_t*>(rgb), static_cast<size_t>(width) * height * 3,
+                       static_cast<int>(width), static_cast<int>(height), 3, VIPS_FORMAT_UCHAR)
                        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     return Save(outputName, into, image, notes, error);
   } catch (const VError& e) {

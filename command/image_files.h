@@ -15,11 +15,10 @@
 // Call InitImageFiles once before anything else here.
 #pragma once
 
-#include <vips/vips8>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <vips/vips8>
 
 class TemporaryOutput;
 

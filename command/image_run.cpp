@@ -114,7 +114,8 @@ void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
   if (!hand->decoded) return;
   RunResult ran = RunModule(host, &hand->image, settings, &hand->answer);
   ran.notes.insert(ran.notes.begin(), hand->result.notes.begin(), hand->result.notes.end());
-  if (ran.status == RunStatus::kFailed && !ran.failure.empty()) ran.failure = input + ": " + ran.failure;
+  if (ran.status == RunStatus::kFailed && !ran.failure.empty())
+    ran.failure = input + ": " + ran.failure;
   hand->result = ran;
 }
 

@@ -36,7 +36,7 @@ struct RunResult {
   std::vector<std::string> notes;  // each "PATH: note"
   std::uint32_t recordedMode = 0;  // the mode the module ran, as Finish gave it
   double seconds = 0;
-  std::string hostSaid;            // a dead host's last standard error
+  std::string hostSaid;  // a dead host's last standard error
 };
 
 // The module's run on an image already decoded; its pixels move into the

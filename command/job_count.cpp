@@ -37,8 +37,9 @@ std::uint64_t AvailableBytes() {
   }
   long pages = sysconf(_SC_AVPHYS_PAGES);
   long size = sysconf(_SC_PAGESIZE);
-  return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size)
-                               : 1ull << 30;
+  return pages > 0 && size > 0
+             ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size)
+             : 1ull << 30;
 }
 
 }  // namespace
@@ -53,7 +54,8 @@ JobBounds EstimateBounds(std::uint32_t width, std::uint32_t height, std::uint32_
                                                              planes * kWorkerBytesPerPixelPlane);
   b.availableBytes = AvailableBytes();
   double byCores = b.cores * (b.cpuSecondsPerImage + b.pauseSeconds) / b.cpuSecondsPerImage;
-  b.byCores = static_cast<int>(std::clamp(std::floor(byCores), 1.0, static_cast<double>(kMostJobs)));
+  b.byCores =
+      static_cast<int>(std::clamp(std::floor(byCores), 1.0, static_cast<double>(kMostJobs)));
   b.byMemory = static_cast<int>(std::clamp(
       static_cast<double>(b.availableBytes / std::max<std::uint64_t>(b.bytesPerWorker, 1)), 1.0,
       static_cast<double>(kMostJobs)));

@@ -28,7 +28,8 @@ mode_t NewFileMode() {
 }
 
 bool SameInode(const std::string& a, const std::string& b) {
-  struct stat x {}, y {};
+  struct stat x {
+  }, y{};
   return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
          x.st_ino == y.st_ino;
 }
@@ -88,8 +89,9 @@ std::string TemporaryPattern(const std::string& output) {
   }
   std::string folder = FolderOf(output);
   std::string hidden = "." + name + kTemporaryTail;
-  return folder == "." && output.find('/') == std::string::npos ? hidden
-                                                                  : (folder == "/" ? "/" : folder + "/") + hidden;
+  return folder == "." && output.find('/') == std::string::npos
+             ? hidden
+             : (folder == "/" ? "/" : folder + "/") + hidden;
 }
 
 bool TemporaryOutput::Create(const std::string& output, std::string* error) {

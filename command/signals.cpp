@@ -41,13 +41,19 @@ void InstallStopHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-int StopSignal() { return stopSignal.load(); }
+int StopSignal() {
+  return stopSignal.load();
+}
 
 int StopDescriptor() {
   MakePipe();
   return pipeEnds[0];
 }
 
-int StopExitCode() { return 128 + stopSignal.load(); }
+int StopExitCode() {
+  return 128 + stopSignal.load();
+}
 
-void RequestStopForTest(int signal) { OnStop(signal); }
+void RequestStopForTest(int signal) {
+  OnStop(signal);
+}

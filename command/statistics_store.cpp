@@ -105,8 +105,10 @@ bool StatisticsLock::Take(const WinePrefix& prefix, bool exclusive, std::string*
     *error = "cannot lock " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::fprintf(stderr, "orvane: waiting for another run in the Wine prefix %s to finish with its statistics file\n",
-               prefix.path.c_str());
+  std::fprintf(
+      stderr,
+      "orvane: waiting for another run in the Wine prefix %s to finish with its statistics file\n",
+      prefix.path.c_str());
   while (flock(fd_, kind) != 0) {
     if (errno != EINTR) {
       *error = "cannot lock " + path + ": " + std::strerror(errno);

@@ -1,13 +1,13 @@
 // arguments_test.cpp - the command line as users type it: a table of lines
 // that make a command and what they make, and a table of lines refused with
 // the words that say why.
+#include "command/arguments.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "command/arguments.h"
 
 namespace {
 
@@ -27,7 +27,9 @@ bool Parse(const std::vector<std::string>& words, Arguments* a, std::string* err
 TEST(Arguments, LinesThatMakeACommand) {
   Arguments a;
   std::string error;
-  ASSERT_TRUE(Parse(Words("apply a.png b.png --out-dir=out --mask m.png --all --jobs 3"), &a, &error)) << error;
+  ASSERT_TRUE(
+      Parse(Words("apply a.png b.png --out-dir=out --mask m.png --all --jobs 3"), &a, &error))
+      << error;
   EXPECT_EQ(a.command, Command::kApply);
   EXPECT_EQ(a.images, (std::vector<std::string>{"a.png", "b.png"}));
   EXPECT_EQ(a.outDir, "out");
@@ -36,12 +38,15 @@ TEST(Arguments, LinesThatMakeACommand) {
   EXPECT_EQ(a.jobs, 3);
 
   // Options before the command, a value that starts with a dash, and "--".
-  ASSERT_TRUE(Parse({"orvane", "-o", "-out.png", "match", "--", "--ref.png", "-img.png"}, &a, &error)) << error;
+  ASSERT_TRUE(
+      Parse({"orvane", "-o", "-out.png", "match", "--", "--ref.png", "-img.png"}, &a, &error))
+      << error;
   EXPECT_EQ(a.command, Command::kMatch);
   EXPECT_EQ(a.output, "-out.png");
   EXPECT_EQ(a.images, (std::vector<std::string>{"--ref.png", "-img.png"}));
 
-  ASSERT_TRUE(Parse(Words("apply --from - --out-dir o --skip-existing --stats s.bin"), &a, &error)) << error;
+  ASSERT_TRUE(Parse(Words("apply --from - --out-dir o --skip-existing --stats s.bin"), &a, &error))
+      << error;
   EXPECT_EQ(a.from, "-");
   EXPECT_TRUE(a.skipExisting);
   EXPECT_EQ(a.stats, "s.bin");

@@ -50,7 +50,8 @@ bool StopDuring(int ms) {
   HostRequest request;
   std::string error;
   ByteReader in{nullptr, ReadFd};
-  return ReadRequest(in, &request, &error) == FrameStatus::kOk && request.kind == RequestKind::kStop;
+  return ReadRequest(in, &request, &error) == FrameStatus::kOk &&
+         request.kind == RequestKind::kStop;
 }
 
 }  // namespace
@@ -100,7 +101,8 @@ int main() {
         answer.planes = request.planes;
         answer.pixels = request.pixels;
         for (std::size_t i = 0; i < answer.pixels.size(); ++i) {
-          if (i % request.planes < 3) answer.pixels[i] = static_cast<std::uint8_t>(255 - answer.pixels[i]);
+          if (i % request.planes < 3)
+            answer.pixels[i] = static_cast<std::uint8_t>(255 - answer.pixels[i]);
         }
       }
     }

@@ -2,13 +2,14 @@
 // native fake host (fake_host.cpp): a run and its answer, a host that dies
 // (its standard error then shown), a host that cannot load its module, and
 // a stop signal in the middle of a run.
+#include "command/host_process.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "command/host_process.h"
 #include "command/signals.h"
 #include "shell/recorded_settings.h"
 
@@ -41,7 +42,8 @@ TEST(HostProcess, OneHostServesManyRuns) {
   ASSERT_TRUE(host.Start(Fake(), &error)) << error;
   for (int round = 0; round < 3; ++round) {
     HostAnswer answer;
-    ASSERT_EQ(host.Exchange(RunRequest(kModeApply), &answer, &error), ExchangeOutcome::kAnswered) << error;
+    ASSERT_EQ(host.Exchange(RunRequest(kModeApply), &answer, &error), ExchangeOutcome::kAnswered)
+        << error;
     ASSERT_EQ(answer.pixels.size(), 24u);
     EXPECT_EQ(answer.pixels[1], 255 - 10);
     EXPECT_EQ(answer.pixels[3], 30);  // transparency is not the module's
@@ -72,7 +74,8 @@ TEST(HostProcess, AModuleThatDoesNotLoadIsAnAnswer) {
   std::string error;
   ASSERT_TRUE(host.Start(Fake("FAKE_HOST_LOAD_ERROR=cannot load the filter module x"), &error));
   HostAnswer answer;
-  ASSERT_EQ(host.Exchange(RunRequest(kModeApply), &answer, &error), ExchangeOutcome::kAnswered) << error;
+  ASSERT_EQ(host.Exchange(RunRequest(kModeApply), &answer, &error), ExchangeOutcome::kAnswered)
+      << error;
   EXPECT_EQ(answer.kind, RequestKind::kDescribe);
   EXPECT_EQ(answer.hostError, "cannot load the filter module x");
 }

@@ -1,6 +1,8 @@
 // image_run_test.cpp - one image through the fake host as a batch runs it:
 // the result written whole and nothing else left beside it, and the mode
 // the user chose in a dialog reported rather than the one asked for.
+#include "command/image_run.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "command/image_files.h"
-#include "command/image_run.h"
 #include "command/paths.h"
 #include "shell/recorded_settings.h"
 

@@ -1,5 +1,7 @@
 // output_files_test.cpp - outputs refused before any run, and the hidden
 // temporary file's name and life, in a scratch folder of real files.
+#include "command/output_files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "command/output_files.h"
 #include "command/paths.h"
 
 namespace {

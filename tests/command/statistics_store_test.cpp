@@ -1,5 +1,7 @@
 // statistics_store_test.cpp - a --stats file is taken as Apply takes one:
 // 4096 bytes or more, and a whole number from 0 to 2^24 - 1 in the seed slot.
+#include "command/statistics_store.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,8 +11,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "command/statistics_store.h"
 
 namespace {
 
