@@ -163,7 +163,15 @@ FrameStatus ReadRequest(const ByteReader& in, HostRequest* request, std::string*
   if (status != FrameStatus::kOk) return status;
   *request = HostRequest{};
   request->kind = static_cast<RequestKind>(Get32(header + 8));
-  if (request->kind != RequestKind::kRun) return FrameStatus::kOk;
+  if (request->kind != RequestKind::kRun) {
+    for (std::size_t i = 12; i < kRequestHeaderBytes; ++i) {
+      if (header[i] != 0) {
+        *error = "a request with unknown fields";
+        return FrameStatus::kBroken;
+      }
+    }
+    return FrameStatus::kOk;
+  }
   request->mode = Get32(header + 12);
   if (header[16] > 1 || header[17] > 1 || Get16(header + 18) != 0) {
     *error = "a request with unknown flags";

@@ -168,6 +168,14 @@ TEST(HostProtocol, DamagedRequestsAreRefusedWithTheirReason) {
     EXPECT_EQ(ReadRequest(MemoryReader(&stream), &read, &error), FrameStatus::kBroken) << d.what;
     EXPECT_NE(error.find(d.says), std::string::npos) << d.what << ": " << error;
   }
+  // A request that is not a run carries nothing past its kind.
+  std::vector<std::uint8_t> describe = Frame(Plain(RequestKind::kDescribe));
+  describe[31] = 1;
+  MemoryStream spare{describe, 0};
+  HostRequest notRun;
+  std::string why;
+  EXPECT_EQ(ReadRequest(MemoryReader(&spare), &notRun, &why), FrameStatus::kBroken);
+  EXPECT_NE(why.find("unknown fields"), std::string::npos) << why;
   // Both sides within range, the whole too large: refused before any pixel.
   std::vector<std::uint8_t> huge = good;
   Put32(&huge, 20, 30000);
