@@ -74,10 +74,12 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
   // In the dialog the user may choose another mode than the one asked for:
   // Analyze instead of an Apply writes no image; an Apply instead of an
   // Analyze gives one that analyze has no output for.
+  // Without a dialog the mode is the one handed over, whatever a module
+  // writes back.
   bool analyzed = answer->recordedMode == kModeAnalyze;
   bool askedAnalyze = settings.mode == kModeAnalyze;
-  result.status = answer->recordedMode != 0 && analyzed != askedAnalyze ? RunStatus::kOtherMode
-                                                                        : RunStatus::kDone;
+  bool otherMode = settings.dialog && answer->recordedMode != 0 && analyzed != askedAnalyze;
+  result.status = otherMode ? RunStatus::kOtherMode : RunStatus::kDone;
   return result;
 }
 

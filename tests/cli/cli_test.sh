@@ -73,6 +73,10 @@ case_paths() {
     same_pixels "$work/$in" "$work/$out" || fail "path '$out': the pixels changed"
   done
   [ ${#long} -gt 300 ] || fail "the long path is not long"
+  # The module's path is the one that crosses into Wine: any name works.
+  mkdir -p "$work/モジュール dir"
+  cp "$pass" "$work/モジュール dir/probe pass.8bf"
+  expect_ok apply "$work/gradient.png" -o "$work/by-module.png" --plugin "$work/モジュール dir/probe pass.8bf"
   # Relative paths from a folder deeper than Windows can name.
   local deep=$work/$long/$long
   mkdir -p "$deep"
@@ -471,6 +475,23 @@ case_stats() {
     [ "$(grep -c . "$work/q$i.err")" -le 1 ] || fail "concurrent analyze $i said more than once that it waits"
   done
   no_leftovers
+}
+
+# A prefix named relative to the current folder is made there, once, and the
+# statistics file is reported inside it; --host runs another copy of the host.
+case_prefix() {
+  cp "$dist/orvane-host.exe" "$work/another-host.exe"
+  (cd "$work" && WINEPREFIX=new-prefix "$orvane" analyze gradient.png --plugin "$pass" \
+    --host another-host.exe >"$work/stdout" 2>"$work/stderr")
+  code=$?
+  [ "$code" -eq 0 ] || fail "a new relative prefix: exit $code: $(cat "$work/stderr")"
+  grep -qxF "orvane: setting up the Wine prefix $work/new-prefix (once)" "$work/stderr" || fail "the new prefix was not announced: $(cat "$work/stderr")"
+  [ -d "$work/new-prefix/drive_c" ] || fail "no prefix made in the current folder"
+  grep -qF "statistics file: $work/new-prefix/drive_c/e11hh33" "$work/stdout" || fail "not the new prefix's statistics file: $(cat "$work/stdout")"
+  (cd "$work" && WINEPREFIX=new-prefix "$orvane" --version >"$work/stdout" 2>"$work/stderr")
+  [ ! -s "$work/stderr" ] || fail "the prefix was announced again: $(cat "$work/stderr")"
+  grep -q '^orvane ' "$work/stdout" && grep -q 'Orvane.8bf' "$work/stdout" || fail "--version: $(cat "$work/stdout")"
+  WINEPREFIX=$work/new-prefix wineserver -k 2>/dev/null || true
 }
 
 # The module's dialog through the command, as a user answers it under Xvfb:
