@@ -29,7 +29,9 @@ if [ "$mode" = nodes ] && ! command -v rsync >/dev/null; then
   exit 77
 fi
 [ -x "$dist/orvane" ] || { echo "FAILED: $dist/orvane is missing"; exit 1; }
-mkdir -p "$work/bin" "$work/batch/photos"
+mkdir -p "$work/bin" "$work/batch/photos" "$work/home"
+# parallel keeps files of its own under ~/.parallel: not in the user's home.
+export HOME=$work/home
 ln -s "$dist/orvane" "$work/bin/orvane"
 export PATH=$work/bin:$PATH
 
