@@ -59,9 +59,10 @@ install -m 0755 "$dist/orvane" "$stage/usr/lib/orvane/orvane"
 install -m 0644 "$dist/orvane-host.exe" "$dist/Orvane.8bf" "$stage/usr/lib/orvane/"
 ln -s ../lib/orvane/orvane "$stage/usr/bin/orvane"
 install -m 0644 "$root/README.md" "$stage/usr/share/doc/orvane/"
-install -m 0644 "$root"/docs/*.md "$root"/docs/*.png "$root"/docs/*.jpg \
-  "$stage/usr/share/doc/orvane/docs/"
-install -m 0644 "$root"/examples/* "$stage/usr/share/doc/orvane/examples/"
+# The documents and the pictures the README shows, as they lie beside it.
+for folder in docs examples; do
+  find "$root/$folder" -maxdepth 1 -type f -exec install -m 0644 {} "$stage/usr/share/doc/orvane/$folder/" \;
+done
 
 # dpkg-shlibdeps wants a source package's control file; a minimal one will do.
 mkdir -p "$work/src/debian"
