@@ -6,10 +6,11 @@
 #   scaling_test.sh local    nodes.txt is "2/:": parallel runs the jobs here,
 #                            without ssh (it copies nothing then)
 #   scaling_test.sh nodes    three loopback ssh nodes (loopback_ssh.sh), each
-#                            with the unpacked package and a login of its own:
-#                            the statistics file and the images go over
-#                            rsync, the outputs come back, one node fails
-#                            every job and its jobs are retried elsewhere
+#                            a login of its own without a display: two with
+#                            the unpacked package, whose prefixes the command
+#                            makes; the statistics file and the images go over
+#                            rsync and the outputs come back; the third node's
+#                            orvane fails every job, which is retried elsewhere
 # Exits 77 (skipped) for "nodes" when rsync is not installed.
 set -euo pipefail
 mode=${1:?usage: scaling_test.sh local|nodes}
