@@ -114,11 +114,12 @@ magic() { head -c "$2" "$1" | od -An -tx1 | tr -d ' \n'; }
 # command must give.
 case_formats() {
   local -a rows=(
-    "photo.jpg|out-jpg.jpg|ffd8ff|icc orientation|"
+    "photo.jpg|out-jpg.jpg|ffd8ff|icc orientation exif xmp|"
     "photo.png|out-png.png|89504e47|icc orientation pixels|"
     "photo.tif|out-tif.tif|49492a00|icc pixels|"
     "photo.webp|out-webp.webp|52494646|icc orientation|"
     "photo.png|out-tif-from-png.tiff|49492a00|icc pixels|"
+    "photo.jpg|out-webp-from-jpg.webp|52494646|icc orientation exif xmp|"
     "photo.bmp|out-bmp.png|89504e47|pixels|"
     "rgba.png|out-rgba.png|89504e47|pixels alpha|"
     "rgba.png|out-rgba.jpg|ffd8ff||JPEG keeps no transparency"
@@ -142,6 +143,8 @@ case_formats() {
           [ "$("$py" "$images" size "$work/$out")" = "96 64" ] || fail "$out: the pixels were turned" ;;
         pixels) same_pixels "$work/$in" "$work/$out" || fail "$out: the pixels changed" ;;
         alpha) "$py" "$images" alpha "$work/$in" "$work/$out" || fail "$out: the transparency changed" ;;
+        exif) [ "$("$py" "$images" artist "$work/$out")" = "orvane test" ] || fail "$out: the EXIF is gone" ;;
+        xmp) grep -qaF 'dc:source="orvane-test-xmp"' "$work/$out" || fail "$out: the XMP is gone" ;;
       esac
     done
     if [ -n "$note" ]; then
@@ -463,6 +466,22 @@ case_stats() {
   cmp -s "$work/at-once-coffee.png" "$work/by-stats.png" || fail "a concurrent apply --stats gave another file's result"
   cmp -s "$work/at-once-photo.png" "$work/by-photo.png" || fail "a concurrent apply --stats gave another file's result"
   grep -h 'waiting for another run' "$work/a.err" "$work/b.err" | grep -q . || fail "the run that waited did not say so"
+
+  # An analysis started during a batch waits for it: the batch's targets do
+  # not change half-way.
+  cp "$work/coffee.stats" "$stats_file"
+  local batch=("$examples/chelsea.png" "$work/photo.jpg" "$work/gradient.png")
+  "$orvane" apply "${batch[@]}" --out-dir "$work/during" --jobs 1 >"$work/a.out" 2>"$work/a.err" &
+  a=$!
+  sleep 2
+  "$orvane" analyze "$work/photo.png" >"$work/b.out" 2>"$work/b.err"
+  kill -0 "$a" 2>/dev/null && fail "the analysis ended while the batch still ran"
+  wait "$a" || fail "the batch failed: $(cat "$work/a.err")"
+  grep -q 'waiting for another run' "$work/b.err" || fail "the analysis did not wait for the batch: $(cat "$work/b.err")"
+  expect_ok apply "${batch[@]}" --out-dir "$work/before" --stats "$work/coffee.stats"
+  for f in "${batch[@]}"; do
+    cmp -s "$work/during/$(basename "$f")" "$work/before/$(basename "$f")" || fail "$(basename "$f"): the targets changed during the batch"
+  done
 
   # Four analyses at once queue; none fails.
   local pids=() i

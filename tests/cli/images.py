@@ -9,6 +9,7 @@
   images.py orientation IMAGE the EXIF (or TIFF) orientation, 0 for none
   images.py size IMAGE        width and height
   images.py alpha A B         exit 0 when both have transparency and it is equal
+  images.py artist IMAGE      the EXIF artist, empty for none
 """
 import io
 import struct
@@ -32,12 +33,27 @@ def photo(width=96, height=64):
     return a
 
 
+XMP = (b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/'
+       b'22-rdf-syntax-ns#"><rdf:Description xmlns:dc="http://purl.org/dc/elements/1.1/" '
+       b'dc:source="orvane-test-xmp"/></rdf:RDF></x:xmpmeta>')
+
+
+def with_xmp(jpeg):
+    """The JPEG with an XMP segment (APP1) right after its start marker."""
+    body = b"http://ns.adobe.com/xap/1.0/\0" + XMP
+    return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + jpeg[2:]
+
+
 def make(folder):
     icc = profile_bytes()
     exif = Image.Exif()
     exif[0x0112] = 6  # rotate 90 degrees to show; the pixels stay as stored
+    exif[0x013B] = "orvane test"  # the artist, a tag of no use to the command
     rgb = Image.fromarray(photo())
-    rgb.save(f"{folder}/photo.jpg", quality=95, icc_profile=icc, exif=exif.tobytes())
+    buffer = io.BytesIO()
+    rgb.save(buffer, "JPEG", quality=95, icc_profile=icc, exif=exif.tobytes())
+    with open(f"{folder}/photo.jpg", "wb") as f:
+        f.write(with_xmp(buffer.getvalue()))
     rgb.save(f"{folder}/photo.png", icc_profile=icc, exif=exif.tobytes())
     rgb.save(f"{folder}/photo.tif", icc_profile=icc, compression="tiff_lzw")
     rgb.save(f"{folder}/photo.webp", lossless=True, icc_profile=icc, exif=exif.tobytes())
@@ -102,6 +118,8 @@ def main():
         print((Image.open(args[0]).info.get("icc_profile") or b"").hex())
     elif command == "orientation":
         print(orientation(args[0]))
+    elif command == "artist":
+        print(Image.open(args[0]).getexif().get(0x013B, ""))
     elif command == "size":
         print(*Image.open(args[0]).size)
     elif command == "alpha":
