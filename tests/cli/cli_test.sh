@@ -62,6 +62,7 @@ case_paths() {
     "dev/aux.png|dev/com1.tif"
     "dots/name.png|dots/trailing.png."
     "-dash/-in.png|-dash/-out.png"
+    "brackets/in[page=1].png|brackets/out[filter=none].png"
   )
   for row in "${rows[@]}"; do
     IFS='|' read -r in out <<<"$row"
@@ -570,6 +571,13 @@ case_dialog() {
   code=$?
   [ "$code" -eq 1 ] && grep -q 'cancelled' "$work/stderr" || fail "a cancelled dialog: exit $code: $(cat "$work/stderr")"
   [ ! -e "$work/cancelled.png" ] || fail "a cancelled dialog wrote an output"
+
+  "$orvane" about >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  w=$(dialog_window)
+  [ -n "$w" ] || fail "no about box opened"
+  xdotool key Return
+  wait "$pid" || fail "about: $(cat "$work/stderr")"
   no_leftovers
 }
 
