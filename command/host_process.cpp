@@ -105,79 +105,72 @@ bool HostProcess::Start(const HostLaunch& launch, std::string* error) {
   // An image is tens of megabytes: a larger pipe means far fewer switches
   // between the two processes (the system's limit caps it; failure is fine).
   fcntl(toHost_, F_SETPIPE_SZ, kPipeBytes);
+  // Never blocked on the host's input: every write waits in poll(), where a
+  // stop or the host's end is seen.
+  fcntl(toHost_, F_SETFL, fcntl(toHost_, F_GETFL) | O_NONBLOCK);
   fcntl(fromHost_, F_SETPIPE_SZ, kPipeBytes);
   pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   hostGone_ = false;
   return true;
 }
 
-// Waits until fd is readable (or writable, for the host's input) while
-// watching the stop descriptor and the process. False when the host is gone,
-// or when a stop came and its grace ran out.
-bool HostProcess::WaitReadable(int fd) {
-  bool forWrite = fd == toHost_;
+// Waits until fd is ready (readable, or writable for the host's input)
+// while watching the stop descriptor and the process. False when the host is
+// gone, or when a stop came and its grace ran out.
+bool HostProcess::WaitReady(int fd) {
+  const bool forWrite = fd == toHost_;
+  const short wanted = forWrite ? POLLOUT : POLLIN;
   for (;;) {
     pollfd fds[3];
     int n = 0;
-    fds[n++] = pollfd{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
-    int stopAt = -1, pidAt = -1;
-    if (!stopSent_ && StopSignal() == 0) {
-      stopAt = n;
-      fds[n++] = pollfd{StopDescriptor(), POLLIN, 0};
-    }
+    fds[n++] = pollfd{fd, wanted, 0};
+    if (StopSignal() == 0) fds[n++] = pollfd{StopDescriptor(), POLLIN, 0};
+    int pidAt = -1;
     if (pidfd_ >= 0) {
       pidAt = n;
       fds[n++] = pollfd{pidfd_, POLLIN, 0};
     }
     int timeout = 200;  // without a process descriptor, the process is polled
-    if (stopSent_) {
+    if (deadlineMs_ != 0) {
       long long left = deadlineMs_ - NowMs();
       if (left <= 0) return false;
       if (left < timeout) timeout = static_cast<int>(left);
     }
     int ready = poll(fds, static_cast<nfds_t>(n), timeout);
     if (ready < 0 && errno != EINTR) return false;
-    if (ready > 0 && (fds[0].revents &
-                      (forWrite ? POLLOUT | POLLERR | POLLHUP : POLLIN | POLLHUP | POLLERR)) != 0) {
-      return true;
-    }
+    if (ready > 0 && (fds[0].revents & (wanted | POLLERR | POLLHUP)) != 0) return true;
     if (StopSignal() != 0 && !stopSent_) {
       // A request half written cannot be followed by a frame: the host sees
       // its input end inside the frame instead and quits.
       if (forWrite || !requestSent_) return false;
+      if (deadlineMs_ == 0) deadlineMs_ = NowMs() + kStopGraceMs;
       HostRequest stop;
       stop.kind = RequestKind::kStop;
-      stopSent_ = true;
-      deadlineMs_ = NowMs() + kStopGraceMs;
       MemoryStream frame;
       WriteRequest(MemoryWriter(&frame), stop);
-      // 32 bytes into an empty pipe: written at once or not at all.
-      if (write(toHost_, frame.bytes.data(), frame.bytes.size()) < 0) return false;
+      // 32 bytes go into a pipe whole or not at all; a pipe still full of
+      // the request takes them on a later round.
+      ssize_t written = write(toHost_, frame.bytes.data(), frame.bytes.size());
+      if (written == static_cast<ssize_t>(frame.bytes.size())) {
+        stopSent_ = true;
+      } else if (written >= 0 || (errno != EAGAIN && errno != EINTR)) {
+        return false;
+      }
       continue;
     }
-    (void)stopAt;
     bool exited = pidAt >= 0 && ready > 0 && (fds[pidAt].revents & POLLIN) != 0;
-    if (pidfd_ < 0) {
-      int status = 0;
-      exited = waitpid(pid_, &status, WNOHANG) == pid_;
-      if (exited) {
-        status_ = status;
-        hostGone_ = true;
-        pid_ = -(pid_);
-      }
-    }
+    if (pidfd_ < 0) exited = Reaped();
     if (exited) {
       // Whatever it wrote before it ended is still read.
-      pollfd last{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
-      if (!forWrite && poll(&last, 1, 0) > 0 && (last.revents & POLLIN) != 0) return true;
-      return false;
+      pollfd last{fd, wanted, 0};
+      return !forWrite && poll(&last, 1, 0) > 0 && (last.revents & POLLIN) != 0;
     }
   }
 }
 
 bool HostProcess::WriteAll(const std::uint8_t* from, std::size_t n) {
   while (n > 0) {
-    if (!WaitReadable(toHost_)) return false;
+    if (!WaitReady(toHost_)) return false;
     ssize_t written = write(toHost_, from, n);
     if (written < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -191,7 +184,7 @@ bool HostProcess::WriteAll(const std::uint8_t* from, std::size_t n) {
 
 bool HostProcess::ReadAll(std::uint8_t* into, std::size_t n) {
   while (n > 0) {
-    if (!WaitReadable(fromHost_)) return false;
+    if (!WaitReady(fromHost_)) return false;
     ssize_t got = read(fromHost_, into, n);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -213,6 +206,7 @@ ExchangeOutcome HostProcess::Exchange(const HostRequest& request, HostAnswer* an
   if (StopSignal() != 0) return ExchangeOutcome::kStopped;
   stopSent_ = false;
   requestSent_ = false;
+  deadlineMs_ = 0;
   ByteWriter writer{this, [](void* self, const std::uint8_t* from, std::size_t n) {
                       return static_cast<HostProcess*>(self)->WriteAll(from, n);
                     }};
@@ -239,20 +233,21 @@ ExchangeOutcome HostProcess::Exchange(const HostRequest& request, HostAnswer* an
 
 // How the host ended, when it has: "exited with status 3", "was killed by
 // signal 9"; empty while it runs.
+bool HostProcess::Reaped() {
+  if (hostGone_) return true;
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+  status_ = status;
+  hostGone_ = true;
+  return true;
+}
+
+// How the host ended, when it has: "exited with status 3", "was killed by
+// signal 9"; empty while it runs.
 std::string HostProcess::Death() {
-  if (!hostGone_ && pid_ > 0) {
-    // A pipe that broke may mean the process is on its way out.
-    for (int i = 0; i < 20 && !hostGone_; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        hostGone_ = true;
-        pid_ = -pid_;
-        break;
-      }
-      usleep(25000);
-    }
-  }
+  // A pipe that broke may mean the process is on its way out.
+  for (int i = 0; i < 20 && !Reaped(); ++i) usleep(25000);
   if (!hostGone_) return "";
   if (WIFEXITED(status_)) return "exited with status " + std::to_string(WEXITSTATUS(status_));
   if (WIFSIGNALED(status_)) return "was killed by signal " + std::to_string(WTERMSIG(status_));
@@ -261,29 +256,21 @@ std::string HostProcess::Death() {
 
 void HostProcess::Finish() {
   if (pid_ > 0) {
-    if (toHost_ >= 0) {
+    if (toHost_ >= 0 && !hostGone_) {
       HostRequest quit;
       quit.kind = RequestKind::kQuit;
       MemoryStream frame;
       WriteRequest(MemoryWriter(&frame), quit);
-      // Non-blocking: a host that does not read its input gets the end of it.
-      int flags = fcntl(toHost_, F_GETFL);
-      fcntl(toHost_, F_SETFL, flags | O_NONBLOCK);
+      // The input is non-blocking: a host that does not read it gets its end.
       ssize_t ignored = write(toHost_, frame.bytes.data(), frame.bytes.size());
       (void)ignored;
     }
     CloseFd(&toHost_);
     long long deadline = NowMs() + kQuitGraceMs;
-    while (!hostGone_) {
-      int status = 0;
-      pid_t got = waitpid(pid_, &status, WNOHANG);
-      if (got == pid_ || (got < 0 && errno == ECHILD)) {
-        status_ = status;
-        hostGone_ = true;
-        break;
-      }
+    while (!Reaped()) {
       if (NowMs() > deadline) {
         kill(-pid_, SIGKILL);
+        int status = 0;
         waitpid(pid_, &status, 0);
         status_ = status;
         hostGone_ = true;
@@ -296,7 +283,7 @@ void HostProcess::Finish() {
         usleep(20000);
       }
     }
-    pid_ = -pid_;
+    pid_ = -1;
   }
   CloseFd(&toHost_);
   CloseFd(&fromHost_);

@@ -46,14 +46,15 @@ class HostProcess {
   // that does not end is killed with its process group. Safe to call twice.
   void Finish();
 
-  bool running() const { return pid_ > 0; }
+  bool running() const { return pid_ > 0 && !hostGone_; }
   // The last few kilobytes the host wrote to its standard error.
   std::string ErrorOutput() const;
 
  private:
   bool WriteAll(const std::uint8_t* from, std::size_t n);
   bool ReadAll(std::uint8_t* into, std::size_t n);
-  bool WaitReadable(int fd);
+  bool WaitReady(int fd);
+  bool Reaped();  // reaps the process when it has ended
   std::string Death();
 
   pid_t pid_ = -1;
@@ -64,6 +65,6 @@ class HostProcess {
   bool stopSent_ = false;  // a stop frame went out for the request in hand
   bool requestSent_ = false;
   bool hostGone_ = false;
-  long long deadlineMs_ = 0;  // after a stop: when to give up on the answer
+  long long deadlineMs_ = 0;  // after a stop: when to give up on the answer (0: none)
   int status_ = 0;
 };
