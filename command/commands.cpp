@@ -6,13 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "command/batch.h"
 #include "command/histogram_plot.h"
@@ -130,6 +132,37 @@ RunSettings SettingsFor(std::uint32_t mode, bool dialog, const std::string& mask
     s.maskHeight = height;
   }
   return s;
+}
+
+// Every image (and the mask at each one's size) decoded whole and let go,
+// on as many threads as there are cores; the first failure in the order
+// given is said.
+bool DecodeToCheck(const std::vector<std::string>& images, const std::string& maskPath) {
+  std::vector<std::string> errors(images.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < images.size() && !failed.load();) {
+      Decoded check;
+      if (!DecodeImage(images[i], &check.image, &errors[i]) ||
+          !LoadMask(maskPath, check.image.width, check.image.height, &check.mask, &errors[i])) {
+        failed.store(true);
+      }
+    }
+  };
+  unsigned threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
+                                                     static_cast<unsigned>(images.size())));
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (std::thread& t : pool) t.join();
+  if (StopSignal() != 0) return false;
+  for (const std::string& error : errors) {
+    if (!error.empty()) {
+      Fail(error);
+      return false;
+    }
+  }
+  return StopSignal() == 0;
 }
 
 // The module's Analyze on a decoded image; *ran tells what the user chose in
@@ -335,26 +368,19 @@ int Match(const Arguments& a) {
   readOnly.insert(readOnly.end(), images.begin(), images.end());
   if (!CheckStatsOutput(a, readOnly, prefix)) return kExitFailed;
 
+  // Wine starts while the files are decoded; it touches no statistics.
+  HostProcess host;
+  if (!StartHost(launch, &host)) return kExitFailed;
   // The statistics file is replaced by the analysis: everything the applying
   // needs is decoded first, so a damaged file fails with nothing changed.
   Decoded ref;
-  if (!DecodeWithMask(reference, a.referenceMask, &ref)) return kExitFailed;
-  std::unique_ptr<Decoded> only;
-  if (images.size() == 1) {
-    only = std::make_unique<Decoded>();
-    if (!DecodeWithMask(images[0], a.mask, only.get())) return kExitFailed;
-  } else {
-    for (const std::string& image : images) {
-      Decoded check;
-      if (!DecodeWithMask(image, a.mask, &check)) return kExitFailed;
-    }
+  if (!DecodeWithMask(reference, a.referenceMask, &ref) || !DecodeToCheck(images, a.mask)) {
+    return StopSignal() != 0 ? Stopped() : kExitFailed;
   }
   if (StopSignal() != 0) return Stopped();
   StatisticsLock lock;
   std::string error;
   if (!lock.Take(prefix, true, &error)) return error.empty() ? Stopped() : Failed(error);
-  HostProcess host;
-  if (!StartHost(launch, &host)) return kExitFailed;
   SayNotes(reference, ref.image.notes);
   Say("analyzing " + reference + " ...");
   RunStatus ran;
@@ -369,9 +395,6 @@ int Match(const Arguments& a) {
   }
   if (!KeepStatistics(a, prefix)) return kExitFailed;
   ref = Decoded{};
-  // The decoded image goes with the run that takes it: the batch decodes
-  // again, from the file, which is the same bytes.
-  only.reset();
   int code = ApplyBatch(a, launch, &outputs, images[0], &host, nullptr);
   host.Finish();
   if (code == 0 && images.size() == 1) {
