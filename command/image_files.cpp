@@ -163,6 +163,17 @@ void WatchForStop(const VImage& image) {
   g_signal_connect(image.get_image(), "eval", G_CALLBACK(OnEval), nullptr);
 }
 
+// libvips reports a damaged or truncated file as warnings from its worker
+// threads and may still finish the decode with made-up pixels, so every
+// warning is counted here (and kept off the user's terminal). A decode that
+// saw one is done again with every other decode held off: if it warns again,
+// the file is damaged. Saves and header reads hold the lock shared as well,
+// so no warning of theirs is taken for the decode's.
+std::atomic<unsigned> warnings{0};
+std::mutex warningText;
+std::string lastWarning;
+std::shared_mutex decodes;
+
 // The saver for an extension: by target when libvips has one, otherwise by
 // file name (ImageMagick's). An extension without a saver gives PNG.
 struct Saver {
@@ -199,6 +210,7 @@ Saver FindSaver(const std::string& outputName, std::vector<std::string>* notes) 
 
 bool Save(const std::string& outputName, TemporaryOutput* into, VImage image,
           std::vector<std::string>* notes, std::string* error) {
+  std::shared_lock<std::shared_mutex> shared(decodes);
   Saver saver = FindSaver(outputName, notes);
   bool jpeg = saver.nickname.rfind("jpegsave", 0) == 0;
   if (jpeg && image.bands() == 4) {
@@ -235,15 +247,6 @@ bool Save(const std::string& outputName, TemporaryOutput* into, VImage image,
   return true;
 }
 
-// libvips reports a damaged or truncated file as warnings from its worker
-// threads and may still finish the decode with made-up pixels, so every
-// warning is counted here (and kept off the user's terminal). A decode that
-// saw one is done again with every other decode held off: if it warns again,
-// the file is damaged.
-std::atomic<unsigned> warnings{0};
-std::mutex warningText;
-std::string lastWarning;
-std::shared_mutex decodes;
 
 void OnWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
   std::lock_guard<std::mutex> hold(warningText);
@@ -291,6 +294,7 @@ bool InitImageFiles(const char* programName, std::string* error) {
 bool ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t* height,
                 std::string* error) {
   if (!IsRegularFile(path, error, "")) return false;
+  std::shared_lock<std::shared_mutex> shared(decodes);
   try {
     VImage image = Open(path);
     if (!HostTakes(path, image, error)) return false;
