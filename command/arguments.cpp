@@ -42,7 +42,10 @@ const char kUsage[] =
     "Images: what libvips reads (JPEG, PNG, TIFF, WebP, GIF, HEIF, ...); grey and\n"
     "16-bit images become 8-bit RGB, transparency is kept, and so are the colour\n"
     "profile, EXIF and XMP. The statistics file is c:\\e11hh33 of the Wine prefix\n"
-    "($WINEPREFIX, ~/.wine by default).\n";
+    "($WINEPREFIX, ~/.wine by default).\n"
+    "\n"
+    "Exit status: 0 done, 1 something failed (one line each on stderr), 2 a usage\n"
+    "error, 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP.\n";
 
 namespace {
 
