@@ -45,13 +45,14 @@ echo "== the documented command"
 cat "$work/command.sh"
 
 cd "$work/batch"
-# Eight small photographs, names with a space and beyond ASCII among them.
+# Eight small photographs, names with a space, beyond ASCII and with the
+# shell's own characters among them.
 "$py" - photos <<'PY'
 import sys
 import numpy as np
 from PIL import Image
 rng = np.random.default_rng(12)
-names = ["a.jpg", "b.jpg", "with space.jpg", "größe.jpg", "e.jpg", "f.jpg", "g.jpg", "h.jpg"]
+names = ["a.jpg", "b.jpg", "with space.jpg", "größe.jpg", "it's & $HOME \"*\".jpg", "f.jpg", "g.jpg", "h.jpg"]
 for i, name in enumerate(names):
     h, w = 90 + 6 * i, 120
     y, x = np.mgrid[0:h, 0:w]
