@@ -280,13 +280,16 @@ int Analyze(const Arguments& a) {
   StatisticsLock lock;
   std::string error;
   if (!lock.Take(prefix, true, &error)) return error.empty() ? Stopped() : Failed(error);
+  LentStatistics before;
+  before.PutAside(prefix);
   HostProcess host;
   if (!StartHost(launch, &host)) return kExitFailed;
   SayNotes(path, d.image.notes);
   RunStatus ran;
   bool ok = AnalyzeOn(&host, path, &d, a.dialog, a.mask, &ran);
   host.Finish();
-  if (!ok) return StopSignal() != 0 ? Stopped() : kExitFailed;
+  if (!ok || StopSignal() != 0) return StopSignal() != 0 ? Stopped() : kExitFailed;
+  before.KeepNew();
   if (ran == RunStatus::kOtherMode) {
     Say(path +
         ": applied, as chosen in the dialog; analyze writes no image, so nothing was written");
@@ -381,13 +384,16 @@ int Match(const Arguments& a) {
   StatisticsLock lock;
   std::string error;
   if (!lock.Take(prefix, true, &error)) return error.empty() ? Stopped() : Failed(error);
+  LentStatistics before;
+  before.PutAside(prefix);
   SayNotes(reference, ref.image.notes);
   Say("analyzing " + reference + " ...");
   RunStatus ran;
-  if (!AnalyzeOn(&host, reference, &ref, a.dialog, a.referenceMask, &ran)) {
+  if (!AnalyzeOn(&host, reference, &ref, a.dialog, a.referenceMask, &ran) || StopSignal() != 0) {
     host.Finish();
     return StopSignal() != 0 ? Stopped() : kExitFailed;
   }
+  before.KeepNew();
   if (ran == RunStatus::kOtherMode) {
     host.Finish();
     return Failed(reference +

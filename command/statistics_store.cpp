@@ -123,22 +123,31 @@ bool StatisticsLock::Take(const WinePrefix& prefix, bool exclusive, std::string*
 }
 
 bool LentStatistics::Lend(const std::string& file, const WinePrefix& prefix, std::string* error) {
-  statistics_ = prefix.statistics;
-  std::string ignored;
-  hadOwn_ = ReadHead(statistics_, &own_, &ignored);
-  if (!hadOwn_) {
-    // A prefix file Apply could not read is kept byte for byte as well.
-    struct stat st {};
-    if (stat(statistics_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      int fd = open(statistics_.c_str(), O_RDONLY | O_CLOEXEC);
-      own_.resize(static_cast<std::size_t>(st.st_size));
-      hadOwn_ = fd >= 0 && read(fd, own_.data(), own_.size()) == static_cast<ssize_t>(own_.size());
-      if (fd >= 0) close(fd);
-    }
-  }
+  PutAside(prefix);
+  lent_ = false;
   if (!CopyStatistics(file, statistics_, error)) return false;
   lent_ = true;
   return true;
+}
+
+void LentStatistics::PutAside(const WinePrefix& prefix) {
+  statistics_ = prefix.statistics;
+  own_.clear();
+  hadOwn_ = false;
+  wasAbsent_ = false;
+  // Kept byte for byte, even a file Apply could not read; what is not a
+  // regular file of a sensible size is neither kept nor, later, removed.
+  constexpr off_t kMostKeptBytes = 1 << 20;
+  struct stat st {};
+  if (stat(statistics_.c_str(), &st) != 0) {
+    wasAbsent_ = errno == ENOENT;
+  } else if (S_ISREG(st.st_mode) && st.st_size <= kMostKeptBytes) {
+    int fd = open(statistics_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    own_.resize(static_cast<std::size_t>(st.st_size));
+    hadOwn_ = fd >= 0 && read(fd, own_.data(), own_.size()) == static_cast<ssize_t>(own_.size());
+    if (fd >= 0) close(fd);
+  }
+  lent_ = true;
 }
 
 void LentStatistics::GiveBack() {
@@ -147,7 +156,7 @@ void LentStatistics::GiveBack() {
   std::string ignored;
   if (hadOwn_) {
     WriteAtomically(statistics_, own_, &ignored);
-  } else {
+  } else if (wasAbsent_) {
     unlink(statistics_.c_str());
   }
 }

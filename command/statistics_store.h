@@ -38,15 +38,21 @@ class StatisticsLock {
 
 // While an apply runs on a file of the user's: the prefix's own statistics
 // are put aside and given back afterwards, exactly as they were (or absent).
+// An analysis puts them aside too: the module writes its file after its
+// pause without looking at the abort test, so a stopped analysis must give
+// the old file back itself; KeepNew ends the lending once it succeeded.
 class LentStatistics {
  public:
   ~LentStatistics() { GiveBack(); }
   bool Lend(const std::string& file, const WinePrefix& prefix, std::string* error);
+  void PutAside(const WinePrefix& prefix);
+  void KeepNew() { lent_ = false; }
   void GiveBack();
 
  private:
   std::string statistics_;
   bool lent_ = false;
   bool hadOwn_ = false;
+  bool wasAbsent_ = false;
   std::vector<char> own_;
 };

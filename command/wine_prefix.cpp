@@ -93,8 +93,10 @@ std::vector<std::string> WineEnvironment(const WinePrefix& prefix) {
   env.push_back("WINEPREFIX=" + prefix.path);
   env.push_back("WINEDEBUG=-all");
   // Wine's browser and .NET add-ons are never needed; leaving them out keeps
-  // a new prefix from asking to download them.
-  if (!overrides) env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+  // a new prefix from asking to download them. Without its debugger, a host
+  // that faults ends at once and the command says so, instead of waiting in
+  // a crash dialog nobody sees.
+  if (!overrides) env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe=d");
   return env;
 }
 

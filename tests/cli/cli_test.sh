@@ -276,6 +276,24 @@ case_signals() {
   [ -s "$work/part/gradient.png" ] || fail "SIGINT in a batch: the finished image was not kept"
   [ "$(find "$work/part" -type f | wc -l)" -lt 4 ] || fail "SIGINT in a batch: every image was done"
 
+  # A stop during an analysis's pause: the module writes its file after the
+  # pause whatever its abort test says, so the command gives the old one back.
+  local kept
+  kept=$(checksum "$stats_file")
+  "$orvane" analyze "$work/gradient.png" >"$work/stdout" 2>"$work/stderr" &
+  local pid=$!
+  for _ in $(seq 1 300); do
+    [ "$(hosts_left)" -gt 0 ] && break
+    sleep 0.05
+  done
+  # The pause lasts at least two seconds after the host has started.
+  sleep 2
+  kill -INT "$pid"
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 130 ] || fail "SIGINT in an analysis: exit $code: $(cat "$work/stdout" "$work/stderr")"
+  [ "$(checksum "$stats_file")" = "$kept" ] || fail "a stopped analysis replaced the statistics"
+
   # A stop while a large PNG is being written: the hidden file goes, and the
   # output does not appear.
   "$py" - "$work/huge.png" <<'PY'
