@@ -26,6 +26,7 @@
 #include "command/report.h"
 #include "command/signals.h"
 #include "command/statistics_store.h"
+#include "command/wine_names.h"
 #include "command/wine_prefix.h"
 #include "shell/recorded_settings.h"
 
@@ -74,7 +75,13 @@ bool Prepare(const Arguments& a, WinePrefix* prefix, HostLaunch* launch) {
     Fail(error);
     return false;
   }
-  *launch = HostLaunchFor(*prefix, host, a.plugin);
+  std::string hostToRun, moduleToLoad;
+  if (!WineNamesFor(AbsolutePath(host), a.plugin.empty() ? "" : AbsolutePath(a.plugin),
+                    &hostToRun, &moduleToLoad, &error)) {
+    Fail(error);
+    return false;
+  }
+  *launch = HostLaunchFor(*prefix, hostToRun, moduleToLoad);
   return true;
 }
 
@@ -480,7 +487,21 @@ int Version(const Arguments& a) {
   HostAnswer answer;
   if (!AskHost(asked, RequestKind::kDescribe, &answer))
     return StopSignal() != 0 ? Stopped() : kExitFailed;
-  for (const std::string& note : answer.notes) Say(note);
+  // The host names the module and the statistics file as Wine sees them
+  // (through a link, through dosdevices); the user gets them as they know them.
+  WinePrefix prefix;
+  std::string error;
+  bool resolved = ResolveWinePrefix(&prefix, &error);
+  for (const std::string& note : answer.notes) {
+    if (note.rfind("module: ", 0) == 0) {
+      Say("module: " +
+          (a.plugin.empty() ? FolderOf(AbsolutePath(HostProgram(a))) + "/Orvane.8bf" : a.plugin));
+    } else if (resolved && note.rfind("statistics file: ", 0) == 0) {
+      Say("statistics file: " + prefix.statistics);
+    } else {
+      Say(note);
+    }
+  }
   return 0;
 }
 

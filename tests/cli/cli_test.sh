@@ -75,9 +75,18 @@ case_paths() {
   done
   [ ${#long} -gt 300 ] || fail "the long path is not long"
   # The module's path is the one that crosses into Wine: any name works.
-  mkdir -p "$work/モジュール dir"
-  cp "$pass" "$work/モジュール dir/probe pass.8bf"
-  expect_ok apply "$work/gradient.png" -o "$work/by-module.png" --plugin "$work/モジュール dir/probe pass.8bf"
+  local module
+  for module in "モジュール dir/probe pass.8bf" "q\"uo*te?/a<b>|c.8bf" "con./nul.8bf" "$long$long/p.8bf"; do
+    mkdir -p "$work/$(dirname -- "$module")"
+    cp "$pass" "$work/$module"
+    run apply "$work/gradient.png" -o "$work/by-module.png" --plugin "$work/$module"
+    [ "$code" -eq 0 ] || fail "module '$module': exit $code: $(cat "$work/stderr")"
+    rm -f "$work/by-module.png"
+  done
+  run --version --plugin "$work/q\"uo*te?/a<b>|c.8bf"
+  grep -qxF "module: $work/q\"uo*te?/a<b>|c.8bf" "$work/stdout" || fail "--version does not name the module as typed: $(cat "$work/stdout")"
+  [ -z "$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'orvane-names-*' -user "$(id -u)" -newer "$work/gradient.png" 2>/dev/null)" ] ||
+    fail "the module's links were left behind"
   # Relative paths from a folder deeper than Windows can name.
   local deep=$work/$long/$long
   mkdir -p "$deep"

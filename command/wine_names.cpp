@@ -1,0 +1,99 @@
+// wine_names.cpp - links with plain names for paths Windows cannot take.
+#include "command/wine_names.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "command/paths.h"
+
+namespace {
+
+// Windows' own limit on a whole path, less room for Wine's drive prefix.
+constexpr std::size_t kLongestPlainPath = 240;
+
+bool IsDeviceName(const std::string& component) {
+  std::string stem = component.substr(0, component.find('.'));
+  for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+  for (const char* d : kDevices) {
+    if (stem == d) return true;
+  }
+  return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+         stem[3] >= '0' && stem[3] <= '9';
+}
+
+std::string linkFolder;
+
+void RemoveLinkFolder() {
+  if (linkFolder.empty()) return;
+  unlink((linkFolder + "/orvane-host.exe").c_str());
+  unlink((linkFolder + "/Orvane.8bf").c_str());
+  rmdir(linkFolder.c_str());
+  linkFolder.clear();
+}
+
+bool MakeLinkFolder(std::string* error) {
+  if (!linkFolder.empty()) return true;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
+                        "/orvane-names-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) {
+    *error = "cannot make a folder for the module's links in " + FolderOf(pattern) + ": " +
+             std::strerror(errno);
+    return false;
+  }
+  linkFolder = pattern;
+  std::atexit(RemoveLinkFolder);
+  return true;
+}
+
+bool Link(const std::string& target, const char* name, std::string* linked, std::string* error) {
+  std::string at = linkFolder + "/" + name;
+  unlink(at.c_str());
+  if (symlink(target.c_str(), at.c_str()) != 0) {
+    *error = "cannot link " + target + " under a name Wine can take: " + std::strerror(errno);
+    return false;
+  }
+  *linked = at;
+  return true;
+}
+
+}  // namespace
+
+bool WineCanName(const std::string& absolutePath) {
+  if (absolutePath.size() > kLongestPlainPath) return false;
+  std::size_t start = 0;
+  while (start < absolutePath.size()) {
+    std::size_t end = absolutePath.find('/', start);
+    if (end == std::string::npos) end = absolutePath.size();
+    std::string component = absolutePath.substr(start, end - start);
+    if (!component.empty()) {
+      if (component.find_first_of("\"*:<>?|\\") != std::string::npos) return false;
+      char last = component.back();
+      if ((last == '.' || last == ' ') && component != "." && component != "..") return false;
+      if (IsDeviceName(component)) return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool WineNamesFor(const std::string& host, const std::string& module, std::string* hostToRun,
+                  std::string* moduleToLoad, std::string* error) {
+  *hostToRun = host;
+  *moduleToLoad = module;
+  bool hostPlain = WineCanName(host);
+  // The host finds its default module beside itself, so a linked host takes
+  // its module along.
+  std::string wanted = module.empty() && !hostPlain ? FolderOf(host) + "/Orvane.8bf" : module;
+  bool modulePlain = wanted.empty() || WineCanName(wanted);
+  if (hostPlain && modulePlain) return true;
+  if (!MakeLinkFolder(error)) return false;
+  if (!hostPlain && !Link(host, "orvane-host.exe", hostToRun, error)) return false;
+  if (!modulePlain && !Link(wanted, "Orvane.8bf", moduleToLoad, error)) return false;
+  return true;
+}
