@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -159,8 +157,9 @@ std::string ArtifactsFolder() {
   return path;
 }
 
-// Copies the dialog, frame and all, from its window DC into a PNG.
-bool SaveWindowPng(HWND window, const std::string& path) {
+// Copies the dialog, frame and all, from its window DC into a BMP file: the
+// DIB section's rows are the file's, so the screenshot needs no encoder.
+bool SaveWindowBmp(HWND window, const std::string& path) {
   RECT rect = {};
   GetWindowRect(window, &rect);
   const int width = rect.right - rect.left;
@@ -182,18 +181,26 @@ bool SaveWindowPng(HWND window, const std::string& path) {
   BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
   GdiFlush();
 
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-  const auto* bgra = static_cast<const std::uint8_t*>(bits);
-  for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
-    rgb[3 * i] = bgra[4 * i + 2];
-    rgb[3 * i + 1] = bgra[4 * i + 1];
-    rgb[3 * i + 2] = bgra[4 * i];
+  const DWORD pixelBytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
+  // GDI leaves the fourth byte 0, which some readers take for transparency.
+  auto* bgrx = static_cast<std::uint8_t*>(bits);
+  for (DWORD i = 3; i < pixelBytes; i += 4) bgrx[i] = 0xFF;
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+  file.bfSize = file.bfOffBits + pixelBytes;
+  bool saved = false;
+  if (FILE* out = std::fopen(path.c_str(), "wb")) {
+    saved = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+            std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
+            std::fwrite(bits, pixelBytes, 1, out) == 1;
+    saved = std::fclose(out) == 0 && saved;
   }
   SelectObject(memoryDc, old);
   DeleteObject(bitmap);
   DeleteDC(memoryDc);
   ReleaseDC(window, windowDc);
-  return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+  return saved;
 }
 
 // Xvfb runs no window manager; a window Wine leaves to one waits two seconds
@@ -238,7 +245,7 @@ TEST_F(UiTest, ApplyAllMarksNeitherButtonAndOkKeepsIt) {
     marks = ReadMarks(dialog);
     if (!shot.empty()) {
       Sleep(300);  // let it paint
-      saved = SaveWindowPng(dialog, shot + "\\mode_dialog.png");
+      saved = SaveWindowBmp(dialog, shot + "\\mode_dialog.bmp");
     }
     Click(dialog, IDOK);
   });
@@ -260,7 +267,7 @@ TEST_F(UiTest, ApplyClickStoresApplyAndEscapePutsTheOpeningValuesBack) {
     afterClick = ReadMarks(dialog);
     if (!shot.empty()) {
       Sleep(300);
-      SaveWindowPng(dialog, shot + "\\mode_dialog_apply_marked.png");
+      SaveWindowBmp(dialog, shot + "\\mode_dialog_apply_marked.bmp");
     }
     modeAfterClick = host.parameters.mode;
     host.parameters.entireImage = 0;  // as scripting could have changed it
@@ -454,7 +461,7 @@ AboutSeen ShowAboutThroughEntryPoint(PlatformData* platform, std::intptr_t* data
         const std::string shot = ArtifactsFolder();
         if (!shot.empty() && platform->hwnd != nullptr) {
           Sleep(300);
-          SaveWindowPng(box, shot + "\\about_box.png");
+          SaveWindowBmp(box, shot + "\\about_box.bmp");
         }
         SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       },
