@@ -58,6 +58,20 @@ enum class FileReading { kRead, kMissing, kNotRegular, kFailed };
 FileReading PlatformReadFileStart(const char* path, void* buffer, std::uint32_t size,
                                   std::uint32_t* got);
 
+// What the look at the path already decides for a reading: kMissing or
+// kNotRegular, or kRead when the file may be opened.
+inline FileReading ReadingBeforeOpen(PathKind kind) {
+  switch (kind) {
+    case PathKind::kNothing:
+      return FileReading::kMissing;
+    case PathKind::kRegularFile:
+      return FileReading::kRead;
+    case PathKind::kOther:
+      break;
+  }
+  return FileReading::kNotRegular;
+}
+
 // Writes size bytes to path, creating the file or emptying a regular one
 // first, opened as above; false when anything but a regular file is there or
 // a step falls short.

@@ -117,14 +117,8 @@ PathKind PlatformPathKind(const char* path) {
 FileReading PlatformReadFileStart(const char* path, void* buffer, std::uint32_t size,
                                   std::uint32_t* got) {
   *got = 0;
-  switch (PlatformPathKind(path)) {
-    case PathKind::kNothing:
-      return FileReading::kMissing;
-    case PathKind::kOther:
-      return FileReading::kNotRegular;
-    case PathKind::kRegularFile:
-      break;
-  }
+  const FileReading looked = ReadingBeforeOpen(PlatformPathKind(path));
+  if (looked != FileReading::kRead) return looked;
   const int fd = open(path, O_RDONLY | kOpenFlags);
   if (fd < 0) return errno == ENOENT ? FileReading::kMissing : FileReading::kFailed;
   if (!IsOpenRegularFile(fd)) {

@@ -111,14 +111,8 @@ PathKind PlatformPathKind(const char* path) {
 FileReading PlatformReadFileStart(const char* path, void* buffer, std::uint32_t size,
                                   std::uint32_t* got) {
   *got = 0;
-  switch (PlatformPathKind(path)) {
-    case PathKind::kNothing:
-      return FileReading::kMissing;
-    case PathKind::kOther:
-      return FileReading::kNotRegular;
-    case PathKind::kRegularFile:
-      break;
-  }
+  const FileReading looked = ReadingBeforeOpen(PlatformPathKind(path));
+  if (looked != FileReading::kRead) return looked;
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
