@@ -38,9 +38,12 @@ int Stopped() {
   return StopExitCode();
 }
 
+// The exit status of a run that did not succeed: a stop signal's, or failed.
+int NotDone() { return StopSignal() != 0 ? Stopped() : kExitFailed; }
+
 int Failed(const std::string& message) {
   Fail(message);
-  return StopSignal() != 0 ? Stopped() : kExitFailed;
+  return NotDone();
 }
 
 bool HaveDisplay() {
@@ -295,7 +298,7 @@ int Analyze(const Arguments& a) {
   RunStatus ran;
   bool ok = AnalyzeOn(&host, path, &d, a.dialog, a.mask, &ran);
   host.Finish();
-  if (!ok || StopSignal() != 0) return StopSignal() != 0 ? Stopped() : kExitFailed;
+  if (!ok || StopSignal() != 0) return NotDone();
   before.KeepNew();
   if (ran == RunStatus::kOtherMode) {
     Say(path +
@@ -385,7 +388,7 @@ int Match(const Arguments& a) {
   // needs is decoded first, so a damaged file fails with nothing changed.
   Decoded ref;
   if (!DecodeWithMask(reference, a.referenceMask, &ref) || !DecodeToCheck(images, a.mask)) {
-    return StopSignal() != 0 ? Stopped() : kExitFailed;
+    return NotDone();
   }
   if (StopSignal() != 0) return Stopped();
   StatisticsLock lock;
@@ -398,7 +401,7 @@ int Match(const Arguments& a) {
   RunStatus ran;
   if (!AnalyzeOn(&host, reference, &ref, a.dialog, a.referenceMask, &ran) || StopSignal() != 0) {
     host.Finish();
-    return StopSignal() != 0 ? Stopped() : kExitFailed;
+    return NotDone();
   }
   before.KeepNew();
   if (ran == RunStatus::kOtherMode) {
@@ -475,7 +478,7 @@ bool AskHost(const Arguments& a, RequestKind kind, HostAnswer* answer) {
 
 int About(const Arguments& a) {
   HostAnswer answer;
-  if (!AskHost(a, RequestKind::kAbout, &answer)) return StopSignal() != 0 ? Stopped() : kExitFailed;
+  if (!AskHost(a, RequestKind::kAbout, &answer)) return NotDone();
   if (answer.result != 0) return Failed(answer.resultText);
   return 0;
 }
@@ -486,7 +489,7 @@ int Version(const Arguments& a) {
   asked.command = Command::kNone;
   HostAnswer answer;
   if (!AskHost(asked, RequestKind::kDescribe, &answer))
-    return StopSignal() != 0 ? Stopped() : kExitFailed;
+    return NotDone();
   // The host names the module and the statistics file as Wine sees them
   // (through a link, through dosdevices); the user gets them as they know them.
   WinePrefix prefix;
