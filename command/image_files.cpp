@@ -114,6 +114,26 @@ bool RgbProfile(const VImage& image) {
   return length >= 20 && std::memcmp(static_cast<const char*>(data) + 16, "RGB ", 4) == 0;
 }
 
+// Copies one field across. A blob's bytes are copied, not shared: a loader
+// may set a blob whose bytes belong to the file's image (heifload's profile
+// and EXIF do), and the copy has to outlive that image.
+void CarryField(VipsImage* from, VipsImage* to, const char* field) {
+  GType type = vips_image_get_typeof(from, field);
+  if (type == 0) return;
+  if (type == VIPS_TYPE_BLOB) {
+    const void* data = nullptr;
+    size_t length = 0;
+    if (vips_image_get_blob(from, field, &data, &length) == 0)
+      vips_image_set_blob_copy(to, field, data, length);
+    return;
+  }
+  GValue value = G_VALUE_INIT;
+  if (vips_image_get(from, field, &value) == 0) {
+    vips_image_set(to, field, &value);
+    g_value_unset(&value);
+  }
+}
+
 // A 1 x 1 image that holds what the result carries over from the file, so
 // the file itself (its descriptor, its decoder) can go once it is decoded.
 VImage Carrier(const VImage& file, std::vector<std::string>* notes) {
@@ -121,16 +141,9 @@ VImage Carrier(const VImage& file, std::vector<std::string>* notes) {
       VImage::option()->set("xres", file.xres())->set("yres", file.yres()));
   VipsImage* from = file.get_image();
   VipsImage* to = carrier.get_image();
-  auto carry = [&](const char* field) {
-    GValue value = G_VALUE_INIT;
-    if (vips_image_get_typeof(from, field) != 0 && vips_image_get(from, field, &value) == 0) {
-      vips_image_set(to, field, &value);
-      g_value_unset(&value);
-    }
-  };
-  for (const char* field : kCarriedFields) carry(field);
+  for (const char* field : kCarriedFields) CarryField(from, to, field);
   if (RgbProfile(file)) {
-    carry(VIPS_META_ICC_NAME);
+    CarryField(from, to, VIPS_META_ICC_NAME);
   } else if (file.get_typeof(VIPS_META_ICC_NAME)) {
     notes->push_back("its colour profile is not one for RGB; the result has none");
   }
@@ -144,11 +157,7 @@ void CopyCarried(const VImage& carrier, VImage* image) {
   for (gchar** f = fields; *f != nullptr; ++f) {
     bool carried = std::strcmp(*f, VIPS_META_ICC_NAME) == 0;
     for (const char* c : kCarriedFields) carried = carried || std::strcmp(*f, c) == 0;
-    GValue value = G_VALUE_INIT;
-    if (carried && vips_image_get(from, *f, &value) == 0) {
-      vips_image_set(to, *f, &value);
-      g_value_unset(&value);
-    }
+    if (carried) CarryField(from, to, *f);
   }
   g_strfreev(fields);
 }

@@ -118,6 +118,11 @@ same_pixels() {
 
 magic() { head -c "$2" "$1" | od -An -tx1 | tr -d ' \n'; }
 
+# What exiftool reads of a file: its colour profile's checksum, or the tags
+# a phone's photo carries.
+icc_of() { exiftool -b -ICC_Profile -- "$1" | md5sum | cut -d' ' -f1; }
+phone_tags() { exiftool -s3 -Make -Artist -DateTimeOriginal -GPSLatitude -- "$1" | tr '\n' '|'; }
+
 # Formats in and out: each row an input, an output, the output's first bytes
 # and what must carry over (icc: the profile's bytes; orientation: the tag;
 # pixels: the same pixels; alpha: the same transparency) and a note the
@@ -137,7 +142,12 @@ case_formats() {
     "deep.png|out-deep.png|89504e47||16-bit, converted to 8-bit"
     "anim.gif|out-gif.png|89504e47||2 frames or pages; only the first is used"
     "photo.png|out-unknown.xyz|89504e47|pixels|no writer for .xyz: written as PNG"
+    "photo.heic|out-heic.png|89504e47|icc exif|"
+    "photo.heic|out-heic.jpg|ffd8ff|icc orientation exif|"
+    "photo.heic|out-heic.heic|000000|icc exif|"
   )
+  # A phone's HEIC: what libvips writes from the JPEG, EXIF and profile and all.
+  vips copy "$work/photo.jpg" "$work/photo.heic"
   for row in "${rows[@]}"; do
     IFS='|' read -r in out want keeps note <<<"$row"
     run apply "$work/$in" -o "$work/$out" --plugin "$pass"
@@ -147,13 +157,13 @@ case_formats() {
     [ "$got" = "$want" ] || fail "$out starts with $got, not $want"
     for k in $keeps; do
       case $k in
-        icc) [ "$("$py" "$images" icc "$work/$out")" = "$("$py" "$images" icc "$work/$in")" ] || fail "$out: the colour profile changed" ;;
+        icc) [ "$(icc_of "$work/$out")" = "$(icc_of "$work/$in")" ] || fail "$out: the colour profile changed" ;;
         orientation)
           [ "$("$py" "$images" orientation "$work/$out")" = 6 ] || fail "$out: the orientation tag is gone"
           [ "$("$py" "$images" size "$work/$out")" = "96 64" ] || fail "$out: the pixels were turned" ;;
         pixels) same_pixels "$work/$in" "$work/$out" || fail "$out: the pixels changed" ;;
         alpha) "$py" "$images" alpha "$work/$in" "$work/$out" || fail "$out: the transparency changed" ;;
-        exif) [ "$("$py" "$images" artist "$work/$out")" = "orvane test" ] || fail "$out: the EXIF is gone" ;;
+        exif) [ "$(phone_tags "$work/$out")" = "$(phone_tags "$work/$in")" ] || fail "$out: the EXIF changed: $(phone_tags "$work/$out")" ;;
         xmp) grep -qaF 'dc:source="orvane-test-xmp"' "$work/$out" || fail "$out: the XMP is gone" ;;
       esac
     done

@@ -12,8 +12,11 @@
   images.py artist IMAGE      the EXIF artist, empty for none
 """
 import io
+import os
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
 import numpy as np
@@ -44,19 +47,32 @@ def with_xmp(jpeg):
     return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + jpeg[2:]
 
 
-def make(folder):
-    icc = profile_bytes()
+def phone_exif():
+    """EXIF as a phone writes it: orientation, make, date taken, GPS and the
+    artist (exiftool writes the sub-IFDs Pillow does not)."""
     exif = Image.Exif()
     exif[0x0112] = 6  # rotate 90 degrees to show; the pixels stay as stored
     exif[0x013B] = "orvane test"  # the artist, a tag of no use to the command
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "exif.jpg")
+        Image.fromarray(np.zeros((8, 8, 3), np.uint8)).save(path, exif=exif.tobytes())
+        subprocess.run(["exiftool", "-q", "-overwrite_original", "-Make=OrvaneCam",
+                        "-DateTimeOriginal=2026:01:02 03:04:05", "-GPSLatitude=52.37",
+                        "-GPSLatitudeRef=N", path], check=True)
+        return Image.open(path).info["exif"]
+
+
+def make(folder):
+    icc = profile_bytes()
+    exif = phone_exif()
     rgb = Image.fromarray(photo())
     buffer = io.BytesIO()
-    rgb.save(buffer, "JPEG", quality=95, icc_profile=icc, exif=exif.tobytes())
+    rgb.save(buffer, "JPEG", quality=95, icc_profile=icc, exif=exif)
     with open(f"{folder}/photo.jpg", "wb") as f:
         f.write(with_xmp(buffer.getvalue()))
-    rgb.save(f"{folder}/photo.png", icc_profile=icc, exif=exif.tobytes())
+    rgb.save(f"{folder}/photo.png", icc_profile=icc, exif=exif)
     rgb.save(f"{folder}/photo.tif", icc_profile=icc, compression="tiff_lzw")
-    rgb.save(f"{folder}/photo.webp", lossless=True, icc_profile=icc, exif=exif.tobytes())
+    rgb.save(f"{folder}/photo.webp", lossless=True, icc_profile=icc, exif=exif)
     rgb.save(f"{folder}/photo.bmp")
     rgb.save(f"{folder}/gradient.png")
     rgba = np.dstack([photo(), np.tile(np.arange(96, dtype=np.uint8)[None, :] * 2, (64, 1))])
