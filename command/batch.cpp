@@ -16,7 +16,7 @@
 
 #include "command/report.h"
 #include "command/signals.h"
-#include "shell/recorded_settings.h"
+#include "contract/recorded_settings.h"
 
 namespace {
 
@@ -212,12 +212,11 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first) {
   ClearProgress();
   counts.notDone += plan.jobs.size() - printed;
   counts.stopped = StopSignal() != 0;
-  counts.hostBroken = shared.broken.load();
   return counts;
 }
 
 std::string CountLine(const BatchPlan& plan, const BatchCounts& c) {
-  std::string line = std::string(plan.verb) + " " + std::to_string(c.done) + " of " +
+  std::string line = "applied " + std::to_string(c.done) + " of " +
                      std::to_string(plan.jobs.size()) +
                      (plan.jobs.size() == 1 ? " image" : " images");
   if (c.failed > 0) line += ", " + std::to_string(c.failed) + " failed";

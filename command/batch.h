@@ -22,7 +22,6 @@ struct BatchPlan {
   int workers = 1;
   bool skipExisting = false;
   HostLaunch launch;
-  const char* verb = "applied";  // for the count at the end
 };
 
 struct BatchCounts {
@@ -31,7 +30,6 @@ struct BatchCounts {
   std::size_t skipped = 0;  // outputs that existed (--skip-existing)
   std::size_t notDone = 0;  // after a stop or a broken host
   bool stopped = false;
-  bool hostBroken = false;
 };
 
 // first: a host already started (it becomes the first worker), or nullptr.

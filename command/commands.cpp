@@ -28,7 +28,7 @@
 #include "command/statistics_store.h"
 #include "command/wine_names.h"
 #include "command/wine_prefix.h"
-#include "shell/recorded_settings.h"
+#include "contract/recorded_settings.h"
 
 namespace {
 

@@ -66,37 +66,48 @@ bool HostProcess::Start(const HostLaunch& launch, std::string* error) {
   errors_ = static_cast<int>(syscall(SYS_memfd_create, "orvane-host-stderr", MFD_CLOEXEC));
   if (errors_ < 0) errors_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
 
+  // Every set-up call answers an error number; the first one that fails
+  // ends the start with its reason, before anything is spawned.
+  int failed = 0;
+  auto check = [&failed](int code) {
+    if (failed == 0) failed = code;
+  };
   posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errors_, 2);
-  if (!launch.workingFolder.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, launch.workingFolder.c_str());
-  }
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Its own process group: the terminal's Ctrl-C is this command's to handle.
-  // The stop signals' dispositions are set back to the defaults for it.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  bool haveActions = posix_spawn_file_actions_init(&actions) == 0;
+  bool haveAttributes = posix_spawnattr_init(&attributes) == 0;
+  if (!haveActions || !haveAttributes) check(ENOMEM);
+  if (failed == 0) {
+    check(posix_spawn_file_actions_adddup2(&actions, in[0], 0));
+    check(posix_spawn_file_actions_adddup2(&actions, out[1], 1));
+    check(posix_spawn_file_actions_adddup2(&actions, errors_, 2));
+    if (!launch.workingFolder.empty()) {
+      check(posix_spawn_file_actions_addchdir_np(&actions, launch.workingFolder.c_str()));
+    }
+    // Its own process group: the terminal's Ctrl-C is this command's to
+    // handle. The stop signals' dispositions are set back to the defaults.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
+    check(posix_spawnattr_setsigdefault(&attributes, &defaults));
+    check(posix_spawnattr_setpgroup(&attributes, 0));
+    check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF));
+  }
 
   std::vector<char*> argv = Pointers(launch.argv);
   std::vector<char*> envp = Pointers(launch.environment);
   pid_t pid = -1;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  if (failed == 0) {
+    check(posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()));
+  }
+  if (haveActions) posix_spawn_file_actions_destroy(&actions);
+  if (haveAttributes) posix_spawnattr_destroy(&attributes);
   close(in[0]);
   close(out[1]);
-  if (spawned != 0) {
+  if (failed != 0) {
     close(in[1]);
     close(out[0]);
-    *error = "cannot start " + launch.argv[0] + ": " + std::strerror(spawned);
+    *error = "cannot start " + launch.argv[0] + ": " + std::strerror(failed);
     return false;
   }
   pid_ = pid;
@@ -231,8 +242,8 @@ ExchangeOutcome HostProcess::Exchange(const HostRequest& request, HostAnswer* an
   return ExchangeOutcome::kBroken;
 }
 
-// How the host ended, when it has: "exited with status 3", "was killed by
-// signal 9"; empty while it runs.
+// Whether the host has ended; the first call that sees it reaps it and keeps
+// its status.
 bool HostProcess::Reaped() {
   if (hostGone_) return true;
   if (pid_ <= 0) return false;

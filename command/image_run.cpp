@@ -6,13 +6,7 @@
 #include <utility>
 
 #include "command/signals.h"
-#include "shell/recorded_settings.h"
-
-namespace {
-
-constexpr std::int16_t kResultStopped = -128;
-
-}  // namespace
+#include "contract/recorded_settings.h"
 
 bool SelectsAnything(const std::vector<std::uint8_t>& mask) {
   for (std::uint8_t m : mask) {
@@ -54,7 +48,7 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
     result.failure = answer->hostError;
     return result;
   }
-  if (answer->result == kResultStopped && StopSignal() != 0) {
+  if (answer->result == kResultUserCancelled && StopSignal() != 0) {
     result.status = RunStatus::kStopped;
     return result;
   }

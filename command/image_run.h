@@ -13,7 +13,7 @@
 #include "command/output_files.h"
 
 struct RunSettings {
-  std::uint32_t mode = 0;  // a mode code of shell/recorded_settings.h
+  std::uint32_t mode = 0;  // a mode code of contract/recorded_settings.h
   bool dialog = false;
   // The selection: empty for none; otherwise maskWidth x maskHeight bytes.
   const std::vector<std::uint8_t>* mask = nullptr;

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "contract/host_interface.h"
 #include "shell/entry_point.h"
 #include "shell/host_handles.h"
-#include "shell/host_interface.h"
 #include "shell/plugin_data.h"
 
 namespace {

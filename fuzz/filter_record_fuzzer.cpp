@@ -24,11 +24,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "contract/host_interface.h"
 #include "fuzz/fuzz_scratch.h"
 #include "platform/platform_test_hooks.h"
 #include "shell/entry_point.h"
 #include "shell/host_handles.h"
-#include "shell/host_interface.h"
 #include "shell/plugin_data.h"
 #include "ui/ui_test_hooks.h"
 

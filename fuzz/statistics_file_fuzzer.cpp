@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "contract/host_interface.h"
 #include "fuzz/fuzz_scratch.h"
-#include "shell/host_interface.h"
 #include "stats/histograms.h"
 #include "stats/match_table.h"
 #include "stats/statistics_file.h"

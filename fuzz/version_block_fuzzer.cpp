@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "contract/host_interface.h"
 #include "hostid/host_identification.h"
 #include "hostid/host_identification_test_hooks.h"
-#include "shell/host_interface.h"
 #include "tests/support/version_block.h"
 
 using versionblock::FakeVersionSystem;

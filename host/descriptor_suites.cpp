@@ -4,7 +4,8 @@
 // A module is outside input to the host: it may hand back any token or
 // handle, so every routine checks that what it gets is a live reader, writer
 // or handle of ours first. The routines run inside the module's calls, so
-// no exception may leave them: running out of memory answers null or -108.
+// no exception may leave them: running out of memory answers null or
+// kResultOutOfMemory.
 #include "host/descriptor_suites.h"
 
 #include <algorithm>
@@ -269,7 +270,7 @@ std::int16_t CloseWriter(DescriptorToken token, HostHandle* descriptor) {
   } else {
     HostDisposeHandle(handle);
   }
-  return handle == nullptr ? -108 : 0;
+  return handle == nullptr ? kResultOutOfMemory : 0;
 }
 
 std::int16_t Put(DescriptorToken token, Entry entry) {
@@ -285,7 +286,7 @@ std::int16_t Put(DescriptorToken token, Entry entry) {
   try {
     writer->entries.push_back(entry);
   } catch (const std::bad_alloc&) {
-    return -108;
+    return kResultOutOfMemory;
   }
   return 0;
 }

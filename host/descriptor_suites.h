@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 
 // Codes of the descriptor routines besides 0 and -1715 (a listed key absent).
 enum : std::int16_t {

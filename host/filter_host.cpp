@@ -8,10 +8,10 @@
 #include <cstring>
 #include <new>
 
+#include "contract/recorded_settings.h"
 #include "host/descriptor_suites.h"
 #include "host/handle_services.h"
 #include "host/record_callbacks.h"
-#include "shell/recorded_settings.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <cstdint>
 #include <string>
 
+#include "contract/host_interface.h"
 #include "host/filter_module.h"
 #include "host/image.h"
 #include "host/pixel_exchange.h"
 #include "host/stop_test.h"
-#include "shell/host_interface.h"
 
 // The run in hand, from BeginRun to EndRun.
 struct RunState {

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "contract/host_interface.h"
 #include "host/property_list.h"
-#include "shell/host_interface.h"
 
 struct FilterModule {
   HMODULE library = nullptr;

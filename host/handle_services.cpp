@@ -32,7 +32,7 @@ MasterBlock* Find(HostHandle handle) {
   return nullptr;
 }
 
-constexpr std::int16_t kMemoryFull = -108;
+// A handle that is not one of ours; the contract names no code for it.
 constexpr std::int16_t kBadHandle = -109;
 
 HostHandle NewHandle(std::int32_t size) {
@@ -82,12 +82,12 @@ std::int16_t SetSize(HostHandle handle, std::int32_t size) {
   // A locked block must stay where it is: it may shrink in place, not grow,
   // and realloc may move a block even to shrink it.
   if (master->locks > 0) {
-    if (size > master->size) return kMemoryFull;
+    if (size > master->size) return kResultOutOfMemory;
     master->size = size;
     return 0;
   }
   void* grown = std::realloc(master->data, static_cast<std::size_t>(size) + 1);
-  if (grown == nullptr) return kMemoryFull;
+  if (grown == nullptr) return kResultOutOfMemory;
   if (size > master->size) {
     std::memset(static_cast<char*>(grown) + master->size, 0,
                 static_cast<std::size_t>(size - master->size) + 1);

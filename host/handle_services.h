@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 
 // The services block to put into a filter record; the same block for the
 // whole process.

@@ -127,7 +127,7 @@ std::int16_t DeliverRequest(PixelExchange* exchange) {
   Image& image = *exchange->image;
   ClearDelivery(r);
   ++exchange->requests;
-  if (StopRequested(exchange->stop)) return -128;
+  if (StopRequested(exchange->stop)) return kResultUserCancelled;
 
   if (!Inside(image, r->inRect, r->inLoPlane, r->inHiPlane, true) ||
       !Inside(image, r->outRect, r->outLoPlane, r->outHiPlane, true) ||
@@ -146,7 +146,7 @@ std::int16_t DeliverRequest(PixelExchange* exchange) {
   if ((wantIn && !Reserve(&exchange->in, BytesOf(inArea))) ||
       (wantOut && !Reserve(&exchange->out, BytesOf(outArea))) ||
       (wantMask && !Reserve(&exchange->maskBuffer, maskBytes))) {
-    return -108;
+    return kResultOutOfMemory;
   }
   if (wantIn) {
     CopyArea(image, inArea, exchange->in.data, Direction::kToBuffer);

@@ -9,11 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "contract/host_interface.h"
 #include "host/image.h"
 #include "host/stop_test.h"
-#include "shell/host_interface.h"
 
-// Codes the host's advance-state callback answers besides 0, -108 and -128.
+// Codes the host's advance-state callback answers besides 0, kResultOutOfMemory
+// and kResultUserCancelled.
 enum : std::int16_t {
   kHostRequestOutsideImage = -50,  // a rectangle or plane range the image does not have
 };
@@ -47,9 +48,10 @@ void AttachImage(PixelExchange* exchange, FilterRecord* record, Image* image,
                  const SelectionMask* mask, const StopTest& stop);
 
 // Takes back the output of the last request, then delivers the record's
-// input, output and mask rectangles. Answers 0, -128 when the user asked to
-// stop, kHostRequestOutsideImage for an area or plane range that is not in the
-// image (nothing is delivered then), or -108 when memory runs out.
+// input, output and mask rectangles. Answers 0, kResultUserCancelled when the
+// user asked to stop, kHostRequestOutsideImage for an area or plane range that
+// is not in the image (nothing is delivered then), or kResultOutOfMemory when
+// memory runs out.
 std::int16_t DeliverRequest(PixelExchange* exchange);
 
 // Copies the output buffer of the last request into the image (once).

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 
 // How the host treats one filter case (flat image, with selection, ...).
 struct FilterCase {

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "contract/host_interface.h"
 #include "host/pixel_exchange.h"
-#include "shell/host_interface.h"
 
 void BeginRecordCallbacks(PixelExchange* exchange);
 void EndRecordCallbacks();

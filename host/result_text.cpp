@@ -2,9 +2,9 @@
 // its descriptor routines, named for the person at the console.
 #include "host/result_text.h"
 
+#include "contract/host_interface.h"
 #include "host/descriptor_suites.h"
 #include "host/pixel_exchange.h"
-#include "shell/host_interface.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <utility>
 
+#include "contract/host_interface.h"
 #include "host/module_description.h"
 #include "host/result_text.h"
 #include "host/statistics_location_win32.h"
-#include "shell/host_interface.h"
 
 namespace {
 

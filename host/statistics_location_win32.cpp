@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "shell/recorded_settings.h"
+#include "contract/recorded_settings.h"
 
 std::string StatisticsFileLocation() {
   using UnixName = char* (*)(const wchar_t*);

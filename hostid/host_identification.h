@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "contract/host_interface.h"
 #include "platform/platform.h"
-#include "shell/host_interface.h"
 
 // The packed answer for the group of signature: major << 24 | minor << 20 |
 // fix << 16 | host kind (10, 11 or 12); 0 when the host does not match. A

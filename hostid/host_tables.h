@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 
 constexpr std::size_t kHostSignatureCount = 23;
 extern const std::array<FourCharCode, kHostSignatureCount> HostSignatureTable;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 
 struct HostVersionInfo {
   FourCharCode signature;     // from HostNameTable; 0 = not identified

@@ -16,9 +16,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "contract/recorded_settings.h"
 #include "platform/platform.h"
 #include "platform/platform_test_hooks.h"
-#include "shell/recorded_settings.h"
 
 namespace {
 

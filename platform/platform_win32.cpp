@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "contract/recorded_settings.h"
 #include "platform/platform.h"
-#include "shell/recorded_settings.h"
 
 namespace {
 

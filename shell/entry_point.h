@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 #include "shell/plugin_data.h"
 
 extern "C" ORVANE_EXPORT void ENTRYPOINT(std::int16_t selector, void* record, std::intptr_t* data,

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 
 // The fallback handle: a master block whose first word is the data address.
 struct SystemHandle {

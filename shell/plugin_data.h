@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "shell/host_interface.h"
-#include "shell/recorded_settings.h"
+#include "contract/host_interface.h"
+#include "contract/recorded_settings.h"
 
 // The per-call block: every handler and pass takes it as its only argument.
 struct PluginData {

@@ -8,8 +8,8 @@
 // recorded it, and its routines from the host.
 #include "shell/scripting.h"
 
+#include "contract/recorded_settings.h"
 #include "shell/host_handles.h"
-#include "shell/recorded_settings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 #include "shell/plugin_data.h"
 
 bool DescriptorSuitesUsable(const DescriptorParameters* parameters);

@@ -1,6 +1,6 @@
 // read_statistics.cpp - the stored red, green and blue distributions, from the
 // file to values the matching walk can use.
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 #include "stats/statistics_file.h"
 
 std::int16_t ReadStatistics(ChannelDistribution& red, ChannelDistribution& green,

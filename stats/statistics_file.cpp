@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "contract/host_interface.h"
 #include "platform/platform.h"
-#include "shell/host_interface.h"
 #include "stats/statistics_file.h"
 
 namespace {

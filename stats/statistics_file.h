@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "shell/recorded_settings.h"
+#include "contract/recorded_settings.h"
 #include "stats/statistics_types.h"
 
-// The file (its size in shell/recorded_settings.h, which hosts share): 1024
+// The file (its size in contract/recorded_settings.h, which hosts share): 1024
 // little-endian 32-bit floats, slot n at byte 4n, no header.
 static_assert(kStatisticsFileBytes == 4 * kRecordSlots, "one 32-bit float a slot");
 

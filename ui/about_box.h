@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 
 // Shows the about box over the host's window; the entry point's selector 0.
 void OnAbout(const AboutRecord* aboutRecord);

@@ -18,8 +18,8 @@
 #include <cstring>
 #include <string>
 
+#include "contract/recorded_settings.h"
 #include "host/protocol.h"
-#include "shell/recorded_settings.h"
 
 namespace {
 

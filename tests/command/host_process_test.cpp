@@ -11,7 +11,7 @@
 #include <string>
 
 #include "command/signals.h"
-#include "shell/recorded_settings.h"
+#include "contract/recorded_settings.h"
 
 extern char** environ;
 

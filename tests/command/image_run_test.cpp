@@ -11,7 +11,7 @@
 
 #include "command/image_files.h"
 #include "command/paths.h"
-#include "shell/recorded_settings.h"
+#include "contract/recorded_settings.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 #include "tests/unit/shell_fixture.h"
 
 namespace fake_descriptor {

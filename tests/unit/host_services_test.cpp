@@ -6,9 +6,9 @@
 
 #include <cstring>
 
+#include "contract/recorded_settings.h"
 #include "host/descriptor_suites.h"
 #include "host/handle_services.h"
-#include "shell/recorded_settings.h"
 
 namespace {
 

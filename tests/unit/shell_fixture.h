@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "contract/host_interface.h"
 #include "shell/entry_point.h"
-#include "shell/host_interface.h"
 #include "shell/plugin_data.h"
 
 namespace shell_fixture {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 #include "shell/plugin_data.h"
 
 namespace {

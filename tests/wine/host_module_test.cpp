@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
+#include "contract/recorded_settings.h"
 #include "host/descriptor_suites.h"
 #include "host/filter_host.h"
 #include "host/handle_services.h"
-#include "shell/recorded_settings.h"
 
 namespace {
 

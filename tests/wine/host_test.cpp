@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "contract/recorded_settings.h"
 #include "host/descriptor_suites.h"
 #include "host/filter_host.h"
 #include "host/handle_services.h"
-#include "shell/recorded_settings.h"
 #include "tests/wine/probe/probe_filter.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 #include "shell/plugin_data.h"
 #include "tests/wine/test_host.h"
 

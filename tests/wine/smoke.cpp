@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 
 TEST(ModuleLoad, ExportsEntryPoint) {
   std::string path = std::string(getenv("ORVANE_DIST_WIN")) + "\\Orvane.8bf";

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "shell/recorded_settings.h"
+#include "contract/recorded_settings.h"
 
 extern "C" {
 __declspec(dllexport) ProbeScript probeScript = {{0, 0, 0, 0}, 0, 2, 0};

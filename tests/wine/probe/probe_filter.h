@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 
 struct ProbeScript {
   HostRect rect;            // the area Start asks for (input, output and mask); empty: all

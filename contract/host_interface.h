@@ -16,7 +16,9 @@
 //   - Every callback uses the C calling convention of the platform.
 //   - Outcomes travel through the host's 16-bit signed result word.
 //
-// This header holds declarations only; it includes nothing of the platform.
+// This header holds declarations only. It lives in contract/ with
+// recorded_settings.h: the module, the host and the command include it, and
+// it includes nothing but the standard integer types.
 #pragma once
 
 #include <cstdint>

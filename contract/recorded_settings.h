@@ -3,13 +3,14 @@
 // carry the mode, the play-info values, and where the statistics file lies.
 //
 // The module and every host of ours include this one header, so the two
-// sides cannot drift apart.
+// sides cannot drift apart. Like host_interface.h it includes nothing of
+// the project's but that header.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/host_interface.h"
+#include "contract/host_interface.h"
 
 // The mode codes, also the values of the scripting enumeration 'mooD'.
 using ModeCode = FourCharCode;
