@@ -291,7 +291,7 @@ int Analyze(const Arguments& a) {
   std::string error;
   if (!lock.Take(prefix, true, &error)) return error.empty() ? Stopped() : Failed(error);
   LentStatistics before;
-  before.PutAside(prefix);
+  if (!before.PutAside(prefix, &error)) return Failed(error);
   HostProcess host;
   if (!StartHost(launch, &host)) return kExitFailed;
   SayNotes(path, d.image.notes);
@@ -299,13 +299,15 @@ int Analyze(const Arguments& a) {
   bool ok = AnalyzeOn(&host, path, &d, a.dialog, a.mask, &ran);
   host.Finish();
   if (!ok || StopSignal() != 0) return NotDone();
-  before.KeepNew();
   if (ran == RunStatus::kOtherMode) {
+    before.KeepNew();
     Say(path +
         ": applied, as chosen in the dialog; analyze writes no image, so nothing was written");
     return 0;
   }
-  if (!KeepStatistics(a, prefix)) return kExitFailed;
+  // The copy first: when it fails, the prefix's file is given back too.
+  if (!KeepStatistics(a, prefix)) return NotDone();
+  before.KeepNew();
   Say(path + ": analyzed; statistics file: " + prefix.statistics +
       (a.stats.empty() ? "" : " (kept in " + a.stats + ")"));
   return 0;
@@ -395,7 +397,7 @@ int Match(const Arguments& a) {
   std::string error;
   if (!lock.Take(prefix, true, &error)) return error.empty() ? Stopped() : Failed(error);
   LentStatistics before;
-  before.PutAside(prefix);
+  if (!before.PutAside(prefix, &error)) return Failed(error);
   SayNotes(reference, ref.image.notes);
   Say("analyzing " + reference + " ...");
   RunStatus ran;
@@ -403,13 +405,14 @@ int Match(const Arguments& a) {
     host.Finish();
     return NotDone();
   }
-  before.KeepNew();
   if (ran == RunStatus::kOtherMode) {
+    before.KeepNew();
     host.Finish();
     return Failed(reference +
                   ": applied, as chosen in the dialog, instead of analyzed; nothing written");
   }
-  if (!KeepStatistics(a, prefix)) return kExitFailed;
+  if (!KeepStatistics(a, prefix)) return NotDone();
+  before.KeepNew();
   ref = Decoded{};
   int code = ApplyBatch(a, launch, &outputs, images[0], &host, nullptr);
   host.Finish();

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "command/output_files.h"
+#include "command/paths.h"
 #include "command/signals.h"
 #include "stats/statistics_file.h"
 
@@ -46,7 +48,8 @@ bool ReadHead(const std::string& path, std::vector<char>* bytes, std::string* er
   return true;
 }
 
-bool WriteAtomically(const std::string& to, const std::vector<char>& bytes, std::string* error) {
+bool WriteAtomically(const std::string& to, const std::vector<char>& bytes, std::string* error,
+                     bool lasting = false) {
   TemporaryOutput temporary;
   if (!temporary.Create(to, error)) return false;
   std::size_t done = 0;
@@ -58,6 +61,10 @@ bool WriteAtomically(const std::string& to, const std::vector<char>& bytes, std:
       return false;
     }
     done += static_cast<std::size_t>(n);
+  }
+  if (lasting && fsync(temporary.descriptor()) != 0) {
+    *error = "cannot write " + to + ": " + std::strerror(errno);
+    return false;
   }
   return temporary.Commit(error);
 }
@@ -92,23 +99,20 @@ StatisticsLock::~StatisticsLock() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool StatisticsLock::Take(const WinePrefix& prefix, bool exclusive, std::string* error) {
+bool StatisticsLock::Wait(int kind, const WinePrefix& prefix, bool* said, std::string* error) {
   std::string path = prefix.statistics + ".lock";
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    *error = "cannot open the lock file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  int kind = exclusive ? LOCK_EX : LOCK_SH;
   if (flock(fd_, kind | LOCK_NB) == 0) return true;
   if (errno != EWOULDBLOCK) {
     *error = "cannot lock " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::fprintf(
-      stderr,
-      "orvane: waiting for another run in the Wine prefix %s to finish with its statistics file\n",
-      prefix.path.c_str());
+  if (!*said) {
+    std::fprintf(
+        stderr,
+        "orvane: waiting for another run in the Wine prefix %s to finish with its statistics file\n",
+        prefix.path.c_str());
+    *said = true;
+  }
   while (flock(fd_, kind) != 0) {
     if (errno != EINTR) {
       *error = "cannot lock " + path + ": " + std::strerror(errno);
@@ -122,41 +126,162 @@ bool StatisticsLock::Take(const WinePrefix& prefix, bool exclusive, std::string*
   return true;
 }
 
+bool StatisticsLock::Take(const WinePrefix& prefix, bool exclusive, std::string* error) {
+  std::string path = prefix.statistics + ".lock";
+  // Not through a link: whoever can write in the prefix could otherwise
+  // have us create or lock a file anywhere.
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  if (fd_ < 0) {
+    *error = "cannot open the lock file " + path + ": " +
+             (errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno));
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = "cannot use the lock file " + path + ": it is not a regular file";
+    return false;
+  }
+  bool said = false;
+  if (!Wait(exclusive ? LOCK_EX : LOCK_SH, prefix, &said, error)) return false;
+  // A journal seen under any lock was left by a run that is gone: runs that
+  // lend hold the lock alone. Putting it back needs the lock alone too.
+  for (;;) {
+    struct stat journal {};
+    if (lstat(OwnStatisticsJournal(prefix).c_str(), &journal) != 0 &&
+        lstat(NoStatisticsJournal(prefix).c_str(), &journal) != 0) {
+      return true;
+    }
+    if (!exclusive && !Wait(LOCK_EX, prefix, &said, error)) return false;
+    std::string failed;
+    if (RecoverLentStatistics(prefix, &failed)) {
+      if (!failed.empty()) {
+        *error = failed;
+        return false;
+      }
+      std::fprintf(stderr,
+                   "orvane: a run that was killed had not given back the statistics file of the "
+                   "Wine prefix %s; it is as it was before that run\n",
+                   prefix.path.c_str());
+    }
+    if (exclusive) return true;
+    if (!Wait(LOCK_SH, prefix, &said, error)) return false;
+  }
+}
+
+std::string OwnStatisticsJournal(const WinePrefix& prefix) {
+  return prefix.statistics + ".orvane-own";
+}
+
+std::string NoStatisticsJournal(const WinePrefix& prefix) {
+  return prefix.statistics + ".orvane-none";
+}
+
+namespace {
+
+// A rename or an unlink in the folder made lasting, so the journal and the
+// file it stands for never disagree after a power cut either.
+void SyncFolderOf(const std::string& path) {
+  int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool Gone(const std::string& path) {
+  return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
+bool RecoverLentStatistics(const WinePrefix& prefix, std::string* error) {
+  error->clear();
+  std::string own = OwnStatisticsJournal(prefix);
+  std::string none = NoStatisticsJournal(prefix);
+  struct stat st {};
+  if (lstat(own.c_str(), &st) == 0) {
+    // A rename needs no room: it works on a full disk.
+    if (rename(own.c_str(), prefix.statistics.c_str()) != 0) {
+      *error = "cannot put the Wine prefix's own statistics file back from " + own + ": " +
+               std::strerror(errno);
+      return true;
+    }
+    Gone(none);
+    SyncFolderOf(prefix.statistics);
+    return true;
+  }
+  if (lstat(none.c_str(), &st) == 0) {
+    // There was none: what a run left in its place goes (unless it is a
+    // folder or another thing that was never ours to remove).
+    if (lstat(prefix.statistics.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        !Gone(prefix.statistics)) {
+      *error = "cannot remove " + prefix.statistics + ": " + std::strerror(errno);
+      return true;
+    }
+    SyncFolderOf(prefix.statistics);
+    if (!Gone(none)) {
+      *error = "cannot remove " + none + ": " + std::strerror(errno);
+      return true;
+    }
+    SyncFolderOf(prefix.statistics);
+    return true;
+  }
+  return false;
+}
+
 bool LentStatistics::Lend(const std::string& file, const WinePrefix& prefix, std::string* error) {
-  PutAside(prefix);
-  lent_ = false;
-  if (!CopyStatistics(file, statistics_, error)) return false;
-  lent_ = true;
+  if (!PutAside(prefix, error)) return false;
+  if (!CopyStatistics(file, prefix.statistics, error)) {
+    GiveBack();
+    return false;
+  }
   return true;
 }
 
-void LentStatistics::PutAside(const WinePrefix& prefix) {
-  statistics_ = prefix.statistics;
-  own_.clear();
-  hadOwn_ = false;
-  wasAbsent_ = false;
+bool LentStatistics::PutAside(const WinePrefix& prefix, std::string* error) {
+  prefix_ = prefix;
+  lent_ = false;
+  const std::string& statistics = prefix.statistics;
   // Kept byte for byte, even a file Apply could not read; what is not a
   // regular file of a sensible size is neither kept nor, later, removed.
   constexpr off_t kMostKeptBytes = 1 << 20;
   struct stat st {};
-  if (stat(statistics_.c_str(), &st) != 0) {
-    wasAbsent_ = errno == ENOENT;
-  } else if (S_ISREG(st.st_mode) && st.st_size <= kMostKeptBytes) {
-    int fd = open(statistics_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    own_.resize(static_cast<std::size_t>(st.st_size));
-    hadOwn_ = fd >= 0 && read(fd, own_.data(), own_.size()) == static_cast<ssize_t>(own_.size());
-    if (fd >= 0) close(fd);
+  if (stat(statistics.c_str(), &st) != 0) {
+    if (errno != ENOENT) return true;
+    std::string none = NoStatisticsJournal(prefix);
+    int fd = open(none.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      *error = "cannot write " + none + ": " + std::strerror(errno);
+      return false;
+    }
+    close(fd);
+    SyncFolderOf(none);
+    lent_ = true;
+    return true;
   }
+  if (!S_ISREG(st.st_mode) || st.st_size > kMostKeptBytes) return true;
+  std::vector<char> own(static_cast<std::size_t>(st.st_size));
+  int fd = open(statistics.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  bool read_whole = fd >= 0 && read(fd, own.data(), own.size()) == static_cast<ssize_t>(own.size());
+  if (fd >= 0) close(fd);
+  if (!read_whole) return true;
+  std::string journal = OwnStatisticsJournal(prefix);
+  if (!WriteAtomically(journal, own, error, true)) return false;
+  SyncFolderOf(journal);
   lent_ = true;
+  return true;
+}
+
+void LentStatistics::KeepNew() {
+  if (!lent_) return;
+  lent_ = false;
+  Gone(OwnStatisticsJournal(prefix_));
+  Gone(NoStatisticsJournal(prefix_));
+  SyncFolderOf(prefix_.statistics);
 }
 
 void LentStatistics::GiveBack() {
   if (!lent_) return;
   lent_ = false;
   std::string ignored;
-  if (hadOwn_) {
-    WriteAtomically(statistics_, own_, &ignored);
-  } else if (wasAbsent_) {
-    unlink(statistics_.c_str());
-  }
+  RecoverLentStatistics(prefix_, &ignored);
 }

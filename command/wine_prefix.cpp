@@ -70,6 +70,13 @@ bool ResolveWinePrefix(WinePrefix* prefix, std::string* error) {
 
 bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error) {
   struct stat st {};
+  // Wine refuses such a prefix only once the host starts, after the
+  // statistics would have been lent into it: said before anything changes.
+  if (stat(prefix.path.c_str(), &st) == 0 && st.st_uid != getuid()) {
+    *error = "the Wine prefix " + prefix.path +
+             " belongs to another user; Wine runs only in a prefix of your own (set WINEPREFIX)";
+    return false;
+  }
   if (stat((prefix.path + "/drive_c").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   std::fprintf(stderr, "orvane: setting up the Wine prefix %s (once)\n", prefix.path.c_str());
   std::vector<std::string> env = WineEnvironment(prefix);

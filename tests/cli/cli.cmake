@@ -3,7 +3,7 @@
 # They need the Windows tree built too: the host program and the module in
 # dist/, the probe filters in its probe/ folder.
 set(ORVANE_CLI_CASES paths formats failures signals match masked module-codes batch jobs stats
-                     dialog prefix histogram)
+                     dialog prefix histogram faults)
 foreach(case IN LISTS ORVANE_CLI_CASES)
   add_test(NAME cli.${case}
            COMMAND ${ORVANE_ROOT}/tests/wine/run_in_prefix.sh ${CMAKE_CURRENT_LIST_DIR}/cli_test.sh ${case})

@@ -534,6 +534,85 @@ case_stats() {
   no_leftovers
 }
 
+# Waits until a host runs in this case's prefix (up to 15 s).
+wait_for_host() {
+  for _ in $(seq 1 300); do
+    [ "$(hosts_left)" -gt 0 ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+wait_for_no_host() {
+  for _ in $(seq 1 600); do
+    [ "$(hosts_left)" -eq 0 ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Faults a run cannot clean up after: kill -9 of the command, a copy that
+# fails after the analysis, a prefix of another user. Whatever the killed
+# run had lent or let the module replace is put back by the next run, which
+# says so; a run that fails leaves the prefix as it found it.
+case_faults() {
+  expect_ok analyze "$work/photo.png" --stats "$work/photo.stats"
+  expect_ok analyze "$examples/coffee.jpg" --stats "$work/coffee.stats"
+  cp "$work/photo.stats" "$stats_file"
+  local own pid
+  own=$(checksum "$stats_file")
+
+  "$orvane" apply "$work/gradient.png" -o "$work/killed.png" --stats "$work/coffee.stats" \
+    --plugin "$waits" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  wait_for_host || fail "apply --stats: no host started"
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+  [ "$(checksum "$stats_file")" != "$own" ] || fail "the killed apply --stats had not lent its file (the test is wrong)"
+  expect_ok apply "$work/gradient.png" -o "$work/after.png" --plugin "$pass"
+  [ "$(grep -c 'was killed' "$work/stderr")" -eq 1 ] || fail "the run after a killed apply --stats did not say it put the file back: $(cat "$work/stderr")"
+  [ "$(checksum "$stats_file")" = "$own" ] || fail "a killed apply --stats left its file in the prefix"
+  expect_ok apply "$work/gradient.png" -o "$work/after-2.png" --plugin "$pass"
+  [ ! -s "$work/stderr" ] || fail "the put-back was said twice: $(cat "$work/stderr")"
+
+  # An analysis killed in the module's pause: the host goes on and writes
+  # its file; the next run, even a plain apply, puts the old one back.
+  "$orvane" analyze "$work/gradient.png" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  wait_for_host || fail "analyze: no host started"
+  sleep 0.5
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  wait_for_no_host || wineserver -k 2>/dev/null
+  expect_ok apply "$work/gradient.png" -o "$work/after-3.png"
+  grep -q 'was killed' "$work/stderr" || fail "the run after a killed analysis did not say it put the file back: $(cat "$work/stderr")"
+  [ "$(checksum "$stats_file")" = "$own" ] || fail "a killed analysis left its statistics in the prefix"
+
+  # The copy for --stats fails after the analysis: the prefix's file is
+  # given back too.
+  mkdir -p "$work/gone"
+  "$orvane" analyze "$work/gradient.png" --stats "$work/gone/gradient.stats" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  wait_for_host || fail "analyze --stats: no host started"
+  rm -rf "$work/gone"
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 1 ] && [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "analyze --stats into a folder that went: exit $code: $(cat "$work/stderr")"
+  [ "$(checksum "$stats_file")" = "$own" ] || fail "a failed analyze --stats replaced the prefix's statistics"
+
+  # A prefix of another user is refused before anything is lent into it.
+  if [ "$(id -u)" -eq 0 ]; then
+    chown 4242 "$WINEPREFIX"
+    run apply "$work/gradient.png" -o "$work/other-user.png" --stats "$work/coffee.stats" --plugin "$pass"
+    chown 0 "$WINEPREFIX"
+    [ "$code" -eq 1 ] && grep -q 'belongs to another user' "$work/stderr" || fail "a prefix of another user: exit $code: $(cat "$work/stderr")"
+    [ "$(checksum "$stats_file")" = "$own" ] || fail "the statistics were lent into a prefix of another user"
+  fi
+  [ -z "$(find "$WINEPREFIX/drive_c" -maxdepth 1 -name 'e11hh33.orvane-*')" ] || fail "a journal of lent statistics was left"
+  no_leftovers
+}
+
 # A prefix named relative to the current folder is made there, once, and the
 # statistics file is reported inside it; --host runs another copy of the host.
 case_prefix() {
@@ -631,6 +710,7 @@ sys.exit(0 if all((a == c).all(axis=1).sum() > 500 for c in colours) else 1)
 PY
 }
 
+declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
 "case_${case_name//-/_}"
 echo "$case_name: $failures failure(s)"
 [ "$failures" -eq 0 ]

@@ -3,10 +3,15 @@
 #include "command/statistics_store.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -51,6 +56,94 @@ TEST(StatisticsFile, CopiedWholeAndAtomically) {
   std::ifstream in(to, std::ios::binary | std::ios::ate);
   EXPECT_EQ(in.tellg(), 4096);
   EXPECT_TRUE(CheckStatisticsFile(to, &error));
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<absent>";
+}
+
+// A prefix of its own for each case: drive_c with or without a file.
+WinePrefix FreshPrefix(const std::string& name, const std::string* own) {
+  WinePrefix prefix;
+  prefix.path = ::testing::TempDir() + "prefix-" + name;
+  std::string clear = "rm -rf '" + prefix.path + "'";
+  EXPECT_EQ(std::system(clear.c_str()), 0);
+  mkdir(prefix.path.c_str(), 0755);
+  mkdir((prefix.path + "/drive_c").c_str(), 0755);
+  prefix.statistics = prefix.path + "/drive_c/e11hh33";
+  if (own != nullptr) std::ofstream(prefix.statistics, std::ios::binary) << *own;
+  return prefix;
+}
+
+// A run killed (SIGKILL, no destructor runs) while it had lent a file out or
+// let an analysis replace the prefix's: the next run to take the lock, even
+// a plain apply's shared one, finds the prefix's own file back (or none, as
+// there was none); a run that finished with KeepNew leaves the new file.
+TEST(LentStatistics, AKilledRunsLendingIsUndoneByTheNextLock) {
+  const std::string own(4096, 'o');
+  std::string lent = Write("lent", 5.0f);
+  struct Case {
+    const char* name;
+    bool hadOwn;
+    bool lend;  // apply --stats; otherwise an analysis writing a new file
+  };
+  for (const Case& c : {Case{"lend", true, true}, Case{"lend-none", false, true},
+                        Case{"analyze", true, false}, Case{"analyze-none", false, false}}) {
+    SCOPED_TRACE(c.name);
+    WinePrefix prefix = FreshPrefix(c.name, c.hadOwn ? &own : nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      StatisticsLock lock;
+      LentStatistics lending;
+      std::string error;
+      if (!lock.Take(prefix, true, &error)) _exit(2);
+      if (c.lend ? !lending.Lend(lent, prefix, &error) : !lending.PutAside(prefix, &error)) _exit(3);
+      if (!c.lend) std::ofstream(prefix.statistics, std::ios::binary) << std::string(4096, 'n');
+      raise(SIGKILL);
+      _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_NE(Read(prefix.statistics), c.hadOwn ? own : "<absent>");
+    {
+      StatisticsLock lock;
+      std::string error;
+      ASSERT_TRUE(lock.Take(prefix, false, &error)) << error;
+    }
+    EXPECT_EQ(Read(prefix.statistics), c.hadOwn ? own : "<absent>");
+    EXPECT_EQ(Read(OwnStatisticsJournal(prefix)), "<absent>");
+    EXPECT_EQ(Read(NoStatisticsJournal(prefix)), "<absent>");
+  }
+  WinePrefix prefix = FreshPrefix("kept", &own);
+  {
+    StatisticsLock lock;
+    LentStatistics analysis;
+    std::string error;
+    ASSERT_TRUE(lock.Take(prefix, true, &error)) << error;
+    ASSERT_TRUE(analysis.PutAside(prefix, &error)) << error;
+    std::ofstream(prefix.statistics, std::ios::binary) << "new";
+    analysis.KeepNew();
+  }
+  StatisticsLock again;
+  std::string error;
+  ASSERT_TRUE(again.Take(prefix, true, &error)) << error;
+  EXPECT_EQ(Read(prefix.statistics), "new");
+}
+
+// The lock file is never opened through a link planted in its place.
+TEST(StatisticsLock, RefusesALinkInPlaceOfTheLockFile) {
+  WinePrefix prefix = FreshPrefix("linked-lock", nullptr);
+  std::string target = ::testing::TempDir() + "lock-target";
+  unlink(target.c_str());
+  ASSERT_EQ(symlink(target.c_str(), (prefix.statistics + ".lock").c_str()), 0);
+  StatisticsLock lock;
+  std::string error;
+  EXPECT_FALSE(lock.Take(prefix, true, &error));
+  EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+  EXPECT_NE(access(target.c_str(), F_OK), 0) << "the link was followed";
 }
 
 }  // namespace
