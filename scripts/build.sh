@@ -2,14 +2,15 @@
 # Builds the trees: build/native (portable logic and unit tests, under the
 # sanitizers), build/win32 (the module and host in dist/, the Wine tests),
 # build/command (the orvane command in dist/, optimised, and its end-to-end
-# tests) and build/fuzz (the libFuzzer harnesses, with clang).
-#   scripts/build.sh [native|win32|command|fuzz]...   (default: all four)
+# tests), build/command-asan (the command under ASan and UBSan, for the same
+# end-to-end tests) and build/fuzz (the libFuzzer harnesses, with clang).
+#   scripts/build.sh [native|win32|command|command-asan|fuzz]...   (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(native win32 command fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=(native win32 command command-asan fuzz)
 
 for t in "${targets[@]}"; do
   case $t in
@@ -25,12 +26,17 @@ for t in "${targets[@]}"; do
       cmake -S command -B build/command -DCMAKE_BUILD_TYPE=Release >/dev/null
       cmake --build build/command -j "$jobs"
       ;;
+    command-asan)
+      cmake -S command -B build/command-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DORVANE_COMMAND_SANITIZE=ON >/dev/null
+      cmake --build build/command-asan -j "$jobs"
+      ;;
     fuzz)
       CC=clang CXX=clang++ cmake -S . -B build/fuzz -DORVANE_FUZZ=ON -DORVANE_SANITIZE=ON >/dev/null
       cmake --build build/fuzz -j "$jobs"
       ;;
     *)
-      echo "build: unknown tree '$t' (native, win32, command or fuzz)" >&2
+      echo "build: unknown tree '$t' (native, win32, command, command-asan or fuzz)" >&2
       exit 2
       ;;
   esac

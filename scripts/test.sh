@@ -7,7 +7,9 @@
 #      with its own X display;
 #   3. the orvane command end to end, driving the real module under Wine,
 #      each case in a fresh prefix with its own X display;
-#   4. each fuzzing harness for a few seconds over its seed corpus
+#   4. the same end-to-end cases with the command built under AddressSanitizer
+#      and UndefinedBehaviorSanitizer (build/command-asan);
+#   5. each fuzzing harness for a few seconds over its seed corpus
 #      (ORVANE_FUZZ_SECONDS, default 10; scripts/fuzz.sh runs them longer).
 # Ends with one line that sums up every tier.
 set -uo pipefail
@@ -46,6 +48,7 @@ run_tier "native unit tests (sanitized)" build/native "$jobs"
 wine_jobs=$(( jobs > 8 ? 8 : jobs ))
 run_tier "module under Wine" build/win32 "$wine_jobs"
 run_tier "orvane command end to end" build/command "$wine_jobs"
+run_tier "orvane command end to end (sanitized)" build/command-asan "$wine_jobs"
 run_tier "fuzzing (bounded)" build/fuzz "$jobs"
 
 echo "$passed passed, $failed failed"

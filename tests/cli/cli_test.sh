@@ -10,7 +10,7 @@ set -uo pipefail
 case_name=$1
 source_dir=${ORVANE_SOURCE:?}
 dist=${ORVANE_DIST:?}
-orvane=$dist/orvane
+orvane=${ORVANE_COMMAND:-$dist/orvane}
 probe_dir=${ORVANE_PROBE_DIR:?}
 pass=$probe_dir/probe_pass_through.8bf
 waits=$probe_dir/probe_waits.8bf
