@@ -6,17 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command/strength.h"
+
 const char kUsage[] =
     "usage: orvane COMMAND [OPTIONS]\n"
     "\n"
     "  orvane match REFERENCE IMAGE... (-o OUTPUT | --out-dir DIR) [--reference-mask MASK]\n"
     "               [--mask MASK] [--all] [--stats FILE] [--jobs N] [--from LIST] "
     "[--skip-existing]\n"
+    "               [--series] [--strength P] [--cube FILE]\n"
     "        make each IMAGE look like REFERENCE: analyze REFERENCE, then apply\n"
     "  orvane analyze IMAGE [--mask MASK] [--stats FILE]\n"
     "        store IMAGE's red, green and blue distributions in the statistics file\n"
     "  orvane apply IMAGE... (-o OUTPUT | --out-dir DIR) [--mask MASK] [--all]\n"
     "               [--stats FILE] [--jobs N] [--from LIST] [--skip-existing]\n"
+    "               [--series] [--strength P] [--cube FILE]\n"
     "        reshape each IMAGE to follow the stored distributions (--all: Apply All)\n"
     "  orvane histogram IMAGE... -o PLOT\n"
     "        draw the red, green and blue histograms of the images side by side\n"
@@ -32,6 +36,12 @@ const char kUsage[] =
     "  --jobs N           host processes at once (default: as many as the machine carries)\n"
     "  --from LIST        take more images from LIST, one a line ('-': standard input)\n"
     "  --skip-existing    leave outputs that exist alone\n"
+    "  --series           one set of tables for all the images together, each image\n"
+    "                     counting equally; identical images give identical results\n"
+    "  --strength P       move each image P % of the way to the result: a whole\n"
+    "                     number from 0 to 100 ('50%' too); default 100\n"
+    "  --cube FILE        also write the tables as a 1D .cube LUT (one image, or\n"
+    "                     --series); with neither -o nor --out-dir only the LUT\n"
     "  --dialog           show the module's mode dialog (needs a display)\n"
     "  --plugin PATH      the filter module (default: Orvane.8bf beside the host program)\n"
     "  --host PATH        another build of the host program (default: orvane-host.exe\n"
@@ -72,6 +82,9 @@ enum class Field {
   kAll,
   kDialog,
   kSkipExisting,
+  kSeries,
+  kStrength,
+  kCube,
 };
 
 struct Option {
@@ -95,6 +108,9 @@ constexpr Option kOptions[] = {
     {"--all", nullptr, false, kApply | kMatch, Field::kAll},
     {"--dialog", nullptr, false, kAnalyze | kApply | kMatch, Field::kDialog},
     {"--skip-existing", nullptr, false, kApply | kMatch, Field::kSkipExisting},
+    {"--series", nullptr, false, kApply | kMatch, Field::kSeries},
+    {"--strength", nullptr, true, kApply | kMatch, Field::kStrength},
+    {"--cube", nullptr, true, kApply | kMatch, Field::kCube},
 };
 
 struct Named {
@@ -142,6 +158,7 @@ std::string* TextField(Arguments* a, Field f) {
     case Field::kHost: return &a->host;
     case Field::kStats: return &a->stats;
     case Field::kFrom: return &a->from;
+    case Field::kCube: return &a->cube;
     default: return nullptr;
   }
 }
@@ -175,12 +192,22 @@ std::string CheckNeeds(const Arguments& a) {
         return match ? "match needs an image after the reference"
                      : "apply needs at least one image";
       }
-      if (a.output.empty() == a.outDir.empty()) {
-        return std::string(CommandName(a.command)) + " needs either -o OUTPUT or --out-dir DIR";
+      std::string name = CommandName(a.command);
+      // A LUT alone is a result too.
+      bool onlyCube = !a.cube.empty() && a.output.empty() && a.outDir.empty();
+      if (a.output.empty() == a.outDir.empty() && !onlyCube) {
+        return name + " needs either -o OUTPUT or --out-dir DIR" +
+               (a.cube.empty() ? "" : " (or neither, for the LUT alone)");
       }
       if (!a.output.empty() && (images > 1 || list)) {
-        return std::string(CommandName(a.command)) +
-               " with several images needs --out-dir DIR, not -o";
+        return name + " with several images needs --out-dir DIR, not -o";
+      }
+      if (!a.cube.empty() && !a.series && (images > 1 || list)) {
+        return "--cube with several images needs --series (without it each image has tables "
+               "of its own)";
+      }
+      if (a.series && a.dialog) {
+        return "--series does not take --dialog: the module runs once, on a stand-in image";
       }
       return "";
     }
@@ -259,6 +286,11 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string
         *error = "--jobs takes a whole number from 1 to 9999, not '" + value + "'";
         return false;
       }
+    } else if (o->field == Field::kStrength) {
+      if (!ParseStrength(value, &a->strength)) {
+        *error = "--strength takes a whole number from 0 to 100, not '" + value + "'";
+        return false;
+      }
     } else if (std::string* text = TextField(a, o->field)) {
       *text = value;
     } else if (o->field == Field::kAll) {
@@ -267,6 +299,8 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string
       a->dialog = true;
     } else if (o->field == Field::kSkipExisting) {
       a->skipExisting = true;
+    } else if (o->field == Field::kSeries) {
+      a->series = true;
     }
   }
   if (a->help) return true;

@@ -23,7 +23,10 @@ struct Arguments {
   std::string host;                 // --host; empty: orvane-host.exe beside the command
   std::string stats;                // --stats
   std::string from;                 // --from FILE, or "-" for standard input
+  std::string cube;                 // --cube: the tables written as a .cube LUT
   int jobs = 0;                     // --jobs; 0: chosen from the machine
+  int strength = 100;               // --strength, 0 to 100
+  bool series = false;              // --series: one set of tables for every image
   bool applyAll = false;            // --all
   bool dialog = false;              // --dialog
   bool skipExisting = false;        // --skip-existing

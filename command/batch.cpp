@@ -66,7 +66,7 @@ std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared) {
 // neither. Every image taken gets its slot, stopped or not.
 void Work(const BatchPlan& plan, Shared* shared, HostProcess* given) {
   std::unique_ptr<HostProcess> own;
-  HostProcess* host = given;
+  HostProcess* host = plan.tables != nullptr ? nullptr : given;
   auto decode = [&plan](std::size_t i) {
     auto hand = std::make_shared<ImageInHand>();
     DecodeStep(hand.get(), plan.jobs[i].input, plan.settings);
@@ -81,7 +81,10 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given) {
     std::optional<std::size_t> next = Take(plan, shared);
     if (next) decoding = std::async(std::launch::async, decode, *next);
     const Job& job = plan.jobs[*current];
-    if (hand->decoded && StopSignal() == 0 && !shared->broken.load()) {
+    if (plan.tables != nullptr && hand->decoded && StopSignal() == 0) {
+      MapStep(hand.get(), *plan.tables, job.input);
+    } else if (plan.tables == nullptr && hand->decoded && StopSignal() == 0 &&
+               !shared->broken.load()) {
       if (host == nullptr) {
         own = std::make_unique<HostProcess>();
         std::string error;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command/image_run.h"
+#include "command/level_tables.h"
 #include "command/output_files.h"
 
 struct BatchPlan {
@@ -22,6 +23,8 @@ struct BatchPlan {
   int workers = 1;
   bool skipExisting = false;
   HostLaunch launch;
+  // A series: every image through these tables, and no host at all.
+  const LevelTables* tables = nullptr;
 };
 
 struct BatchCounts {
@@ -32,7 +35,8 @@ struct BatchCounts {
   bool stopped = false;
 };
 
-// first: a host already started (it becomes the first worker), or nullptr.
+// first: a host already started (it becomes the first worker), or nullptr;
+// with plan.tables, never used.
 BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first);
 
 // The count at the end: "applied 3 of 4 images, 1 failed".

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "command/batch.h"
+#include "command/cube_lut.h"
 #include "command/histogram_plot.h"
 #include "command/image_files.h"
 #include "command/image_run.h"
@@ -24,8 +25,10 @@
 #include "command/output_files.h"
 #include "command/paths.h"
 #include "command/report.h"
+#include "command/series.h"
 #include "command/signals.h"
 #include "command/statistics_store.h"
+#include "command/strength.h"
 #include "command/wine_names.h"
 #include "command/wine_prefix.h"
 #include "contract/recorded_settings.h"
@@ -244,13 +247,17 @@ bool PlanOutputs(const Arguments& a, const std::vector<std::string>& images,
     }
   }
   for (const std::string& in : images) {
+    if (a.output.empty() && a.outDir.empty()) break;  // the LUT alone
     std::string out = a.output;
     if (out.empty()) out = (a.outDir.back() == '/' ? a.outDir : a.outDir + "/") + BaseName(in);
     outputs->jobs.push_back(Job{in, out});
   }
   std::vector<std::string> all = readOnly;
   all.insert(all.end(), images.begin(), images.end());
-  std::string problem = CheckOutputs(outputs->jobs, all, prefix.statistics);
+  // The LUT is one more output of the run, checked with the images'.
+  std::vector<Job> checked = outputs->jobs;
+  if (!a.cube.empty()) checked.push_back(Job{"", a.cube});
+  std::string problem = CheckOutputs(checked, all, prefix.statistics);
   if (!problem.empty()) {
     Fail(problem);
     return false;
@@ -336,12 +343,83 @@ int ApplyBatch(const Arguments& a, const HostLaunch& launch, Outputs* outputs,
   BatchPlan plan;
   plan.jobs = outputs->jobs;
   plan.settings = SettingsFor(mode, a.dialog, a.mask, mask, width, height);
+  plan.settings.strength = a.strength;
   plan.skipExisting = a.skipExisting;
   plan.launch = launch;
   // One dialog at a time.
   plan.workers = a.dialog ? 1 : (a.jobs > 0 ? a.jobs : DefaultJobs(plan.jobs));
   outputs->Keep();
   BatchCounts counts = RunBatch(plan, first);
+  if (plan.jobs.size() > 1 || counts.stopped || counts.notDone > 0) Say(CountLine(plan, counts));
+  if (counts.stopped) return Stopped();
+  return counts.failed == 0 && counts.notDone == 0 ? 0 : kExitFailed;
+}
+
+bool SeriesRun(const Arguments& a) { return a.series || !a.cube.empty(); }
+
+// The mask of a series, decoded at the first image's size.
+bool SeriesMask(const Arguments& a, const std::string& first, std::vector<std::uint8_t>* mask,
+                RunSettings* settings) {
+  settings->mode = a.applyAll ? kModeApplyAll : kModeApply;
+  settings->strength = a.strength;
+  if (a.mask.empty()) return true;
+  std::uint32_t width = 0, height = 0;
+  std::string error;
+  if (!ProbeImage(first, &width, &height, &error) ||
+      !LoadMask(a.mask, width, height, mask, &error)) {
+    Fail(error);
+    return false;
+  }
+  *settings = SettingsFor(settings->mode, false, a.mask, *mask, width, height);
+  settings->strength = a.strength;
+  return true;
+}
+
+bool SampleSeriesSaid(const std::vector<std::string>& images, const RunSettings& settings,
+                      StandIn* standIn) {
+  std::string error;
+  if (SampleSeries(images, settings, standIn, &error)) return true;
+  if (!error.empty()) Fail(error);
+  return false;
+}
+
+// The module's one run for the series, on a host already started. False
+// after the failure was said.
+bool FindSeriesTables(HostProcess* host, StandIn* standIn, const RunSettings& settings,
+                      LevelTables* tables) {
+  std::size_t images = standIn->images;
+  SampleGrid grid = standIn->grid;
+  Say("finding one set of tables for " + std::to_string(images) +
+      (images == 1 ? " image" : " images") + " (" + std::to_string(grid.width) + " x " +
+      std::to_string(grid.height) + " samples of each) ...");
+  RunResult r = FindTables(host, standIn, settings, tables);
+  if (r.status == RunStatus::kStopped) return false;
+  if (r.status != RunStatus::kDone) {
+    Fail(r.status == RunStatus::kFailed ? "the series' tables: " + r.failure : r.failure);
+    if (!r.hostSaid.empty()) std::fputs(r.hostSaid.c_str(), stderr);
+    return false;
+  }
+  return StopSignal() == 0;
+}
+
+// After the tables: the LUT, then every image through them on every core.
+int MapSeries(const Arguments& a, const LevelTables& found, const RunSettings& settings,
+              Outputs* outputs) {
+  LevelTables tables = BlendTables(found, a.strength);
+  if (!a.cube.empty()) {
+    std::string error;
+    if (!WriteCubeFile(a.cube, tables, "orvane", &error)) return Failed(error);
+    Say("the tables as a LUT: " + a.cube);
+  }
+  if (outputs->jobs.empty()) return 0;
+  BatchPlan plan;
+  plan.jobs = outputs->jobs;
+  plan.settings = settings;
+  plan.skipExisting = a.skipExisting;
+  plan.tables = &tables;
+  plan.workers = a.jobs > 0 ? a.jobs : DefaultMappingJobs(plan.jobs);
+  outputs->Keep();
+  BatchCounts counts = RunBatch(plan, nullptr);
   if (plan.jobs.size() > 1 || counts.stopped || counts.notDone > 0) Say(CountLine(plan, counts));
   if (counts.stopped) return Stopped();
   return counts.failed == 0 && counts.notDone == 0 ? 0 : kExitFailed;
@@ -366,7 +444,21 @@ int Apply(const Arguments& a) {
     return error.empty() ? Stopped() : Failed(error);
   LentStatistics lent;
   if (!a.stats.empty() && !lent.Lend(a.stats, prefix, &error)) return Failed(error);
-  return ApplyBatch(a, launch, &outputs, images[0], nullptr, nullptr);
+  if (!SeriesRun(a)) return ApplyBatch(a, launch, &outputs, images[0], nullptr, nullptr);
+
+  // Wine starts while the series is sampled.
+  std::vector<std::uint8_t> mask;
+  RunSettings settings;
+  if (!SeriesMask(a, images[0], &mask, &settings)) return NotDone();
+  HostProcess host;
+  if (!StartHost(launch, &host)) return kExitFailed;
+  StandIn standIn;
+  LevelTables tables;
+  bool found = SampleSeriesSaid(images, settings, &standIn) &&
+               FindSeriesTables(&host, &standIn, settings, &tables);
+  host.Finish();
+  if (!found) return NotDone();
+  return MapSeries(a, tables, settings, &outputs);
 }
 
 int Match(const Arguments& a) {
@@ -389,7 +481,14 @@ int Match(const Arguments& a) {
   // The statistics file is replaced by the analysis: everything the applying
   // needs is decoded first, so a damaged file fails with nothing changed.
   Decoded ref;
-  if (!DecodeWithMask(reference, a.referenceMask, &ref) || !DecodeToCheck(images, a.mask)) {
+  std::vector<std::uint8_t> seriesMask;
+  RunSettings seriesSettings;
+  StandIn standIn;
+  bool series = SeriesRun(a);
+  if (!DecodeWithMask(reference, a.referenceMask, &ref) ||
+      (series ? !SeriesMask(a, images[0], &seriesMask, &seriesSettings) ||
+                    !SampleSeriesSaid(images, seriesSettings, &standIn)
+              : !DecodeToCheck(images, a.mask))) {
     return NotDone();
   }
   if (StopSignal() != 0) return Stopped();
@@ -414,6 +513,13 @@ int Match(const Arguments& a) {
   if (!KeepStatistics(a, prefix)) return NotDone();
   before.KeepNew();
   ref = Decoded{};
+  if (series) {
+    LevelTables tables;
+    bool found = FindSeriesTables(&host, &standIn, seriesSettings, &tables);
+    host.Finish();
+    if (!found) return NotDone();
+    return MapSeries(a, tables, seriesSettings, &outputs);
+  }
   int code = ApplyBatch(a, launch, &outputs, images[0], &host, nullptr);
   host.Finish();
   if (code == 0 && images.size() == 1) {

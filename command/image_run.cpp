@@ -5,7 +5,9 @@
 #include <chrono>
 #include <utility>
 
+#include "command/level_mapping.h"
 #include "command/signals.h"
+#include "command/strength.h"
 #include "contract/recorded_settings.h"
 
 bool SelectsAnything(const std::vector<std::uint8_t>& mask) {
@@ -108,11 +110,37 @@ void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& 
 void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
               const RunSettings& settings) {
   if (!hand->decoded) return;
+  // The module's run takes the pixels; a blend needs them afterwards.
+  std::vector<std::uint8_t> original;
+  if (settings.strength < kFullStrength) original = hand->image.pixels;
   RunResult ran = RunModule(host, &hand->image, settings, &hand->answer);
+  const DecodedImage& image = hand->image;
+  if (ran.status == RunStatus::kDone && !original.empty() &&
+      hand->answer.pixels.size() == original.size()) {
+    BlendPixels(original.data(), hand->answer.pixels.data(),
+                static_cast<std::size_t>(image.width) * image.height, image.planes,
+                settings.strength);
+  }
   ran.notes.insert(ran.notes.begin(), hand->result.notes.begin(), hand->result.notes.end());
   if (ran.status == RunStatus::kFailed && !ran.failure.empty())
     ran.failure = input + ": " + ran.failure;
   hand->result = ran;
+}
+
+void MapStep(ImageInHand* hand, const LevelTables& tables, const std::string& input) {
+  if (!hand->decoded) return;
+  const DecodedImage& image = hand->image;
+  RunResult& result = hand->result;
+  if (!MapThroughTables(image.pixels, image.width, image.height, image.planes, tables,
+                        &hand->answer.pixels, &result.failure)) {
+    result.failure = input + ": " + result.failure;
+    result.status = RunStatus::kFailed;
+    return;
+  }
+  hand->answer.width = image.width;
+  hand->answer.height = image.height;
+  hand->answer.planes = image.planes;
+  result.status = RunStatus::kDone;
 }
 
 void SaveStep(ImageInHand* hand, const std::string& output) {

@@ -10,6 +10,7 @@
 
 #include "command/host_process.h"
 #include "command/image_files.h"
+#include "command/level_tables.h"
 #include "command/output_files.h"
 
 struct RunSettings {
@@ -20,6 +21,7 @@ struct RunSettings {
   std::string maskPath;
   std::uint32_t maskWidth = 0;
   std::uint32_t maskHeight = 0;
+  int strength = 100;  // --strength: the result blended with the original (strength.h)
 };
 
 enum class RunStatus {
@@ -58,6 +60,9 @@ struct ImageInHand {
 void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings);
 void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
               const RunSettings& settings);
+// In a series, in place of the host's step: the pixels through the tables
+// found for the whole series (already blended by --strength).
+void MapStep(ImageInHand* hand, const LevelTables& tables, const std::string& input);
 // output empty: nothing is written (Analyze).
 void SaveStep(ImageInHand* hand, const std::string& output);
 

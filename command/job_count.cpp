@@ -76,3 +76,16 @@ int DefaultJobs(const std::vector<Job>& jobs) {
   int jobsNow = std::min(b.byCores, b.byMemory);
   return static_cast<int>(std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(jobsNow)));
 }
+
+int DefaultMappingJobs(const std::vector<Job>& jobs) {
+  if (jobs.size() <= 1) return 1;
+  std::uint32_t width = 0, height = 0;
+  std::string ignored;
+  if (!ProbeImage(jobs[0].input, &width, &height, &ignored)) {
+    width = 4000;
+    height = 3000;
+  }
+  JobBounds b = EstimateBounds(width, height, 4);
+  int jobsNow = std::min(b.cores, b.byMemory);
+  return static_cast<int>(std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(jobsNow)));
+}

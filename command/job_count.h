@@ -25,3 +25,7 @@ struct JobBounds {
 
 JobBounds EstimateBounds(std::uint32_t width, std::uint32_t height, std::uint32_t planes);
 int DefaultJobs(const std::vector<Job>& jobs);
+
+// A series maps its images without hosts and without a pause: one worker a
+// core, as many as the memory carries.
+int DefaultMappingJobs(const std::vector<Job>& jobs);

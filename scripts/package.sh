@@ -7,7 +7,7 @@
 # The command finds its host and module beside its real path, so the symlink
 # is all the PATH needs. Depends: what dpkg-shlibdeps reads off the command's
 # shared libraries (libvips and its C++ runtime, the C library), plus wine and
-# wine32:i386 for the host. The version is the CMake project's.
+# wine32:i386 for the host and ffmpeg for video. The version is the CMake project's.
 #   scripts/package.sh [OUTPUT_FOLDER]     (default: dist/)
 # Prints the path of the package, OUTPUT_FOLDER/orvane_VERSION_ARCH.deb.
 # What is missing from dist/ is built first (scripts/build.sh). ORVANE_DIST
@@ -79,7 +79,7 @@ Version: $version
 Architecture: $arch
 Maintainer: ${ORVANE_MAINTAINER:-Orvane developers <orvane@localhost>}
 Installed-Size: $installed_size
-Depends: $shlibs, wine, wine32:i386
+Depends: $shlibs, wine, wine32:i386, ffmpeg
 Section: graphics
 Priority: optional
 Description: match the colours of one photograph to others, from a shell

@@ -10,6 +10,7 @@ packages=(
   wine wine32:i386
   xvfb xauth x11-apps x11-utils xdotool imagemagick
   libvips-dev libvips-tools pkg-config parallel openssh-client rsync dpkg-dev
+  ffmpeg
   python3 python3-numpy python3-pil libimage-exiftool-perl
 )
 

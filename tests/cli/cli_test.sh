@@ -710,6 +710,69 @@ sys.exit(0 if all((a == c).all(axis=1).sum() > 500 for c in colours) else 1)
 PY
 }
 
+# A series graded to one reference: one set of tables for all the images, so
+# images with the same distribution (a copy, a mirror) come out as the one
+# image does alone; --strength blends with the original; the tables as a
+# .cube LUT that ffmpeg applies to the same bytes.
+case_series() {
+  expect_ok analyze "$examples/coffee.jpg"
+  cp "$examples/chelsea.png" "$work/copy.png"
+  vips flip "$examples/chelsea.png" "$work/mirror.png" horizontal
+  expect_ok apply "$examples/chelsea.png" -o "$work/alone.png"
+  expect_ok apply --series "$examples/chelsea.png" "$work/copy.png" "$work/mirror.png" \
+    --out-dir "$work/series" --cube "$work/series.cube"
+  grep -q '^finding one set of tables for 3 images' "$work/stdout" || fail "the series did not say how it finds its tables: $(cat "$work/stdout")"
+  grep -q '^applied 3 of 3 images$' "$work/stdout" || fail "no count at the end: $(cat "$work/stdout")"
+  cmp -s "$work/alone.png" "$work/series/chelsea.png" || fail "the series did not give the image's own result"
+  cmp -s "$work/series/chelsea.png" "$work/series/copy.png" || fail "identical images came out different"
+  vips flip "$work/series/mirror.png" "$work/mirror-back.png" horizontal
+  same_pixels "$work/alone.png" "$work/mirror-back.png" || fail "the mirrored image was mapped otherwise"
+  [ "$(grep -c '^[0-9.]* [0-9.]* [0-9.]*$' "$work/series.cube")" -eq 256 ] && grep -qx 'LUT_1D_SIZE 256' "$work/series.cube" ||
+    fail "not a 1D LUT of 256 entries: $(head -5 "$work/series.cube")"
+  ffmpeg -nostdin -loglevel error -y -i "$examples/chelsea.png" -vf "lut1d=file=$work/series.cube:interp=nearest" \
+    -pix_fmt rgb24 "$work/by-ffmpeg.png" || fail "ffmpeg cannot apply the LUT"
+  same_pixels "$work/by-ffmpeg.png" "$work/alone.png" || fail "ffmpeg's lut1d with the LUT did not give orvane's bytes"
+  # One image, --cube alone: that image's tables, no image written.
+  expect_ok apply "$examples/chelsea.png" --cube "$work/alone.cube"
+  cmp -s "$work/alone.cube" "$work/series.cube" || fail "the one image's LUT is not the series' own"
+
+  # Strength: 100 today's bytes, 0 the original's pixels, 50 halfway
+  # rounded towards the result; the LUT follows.
+  expect_ok apply "$examples/chelsea.png" -o "$work/full.png" --strength 100
+  cmp -s "$work/full.png" "$work/alone.png" || fail "--strength 100 changed the bytes"
+  expect_ok apply "$examples/chelsea.png" -o "$work/none.png" --strength 0
+  same_pixels "$work/none.png" "$examples/chelsea.png" || fail "--strength 0 changed the pixels"
+  expect_ok apply "$examples/chelsea.png" -o "$work/half.png" --strength 50
+  expect_ok apply --series "$examples/chelsea.png" "$work/copy.png" --out-dir "$work/half-series" \
+    --strength 50% --cube "$work/half.cube"
+  "$py" - "$examples/chelsea.png" "$work/alone.png" "$work/half.png" "$work/half-series/copy.png" <<'PY' || fail "--strength 50 is not halfway"
+import sys
+import numpy as np
+from PIL import Image
+o, m, h, s = (np.asarray(Image.open(p).convert("RGB")).astype(int) for p in sys.argv[1:])
+d = m - o
+want = o + np.sign(d) * ((50 * np.abs(d) + 50) // 100)
+sys.exit(0 if (h == want).all() and (s == want).all() else 1)
+PY
+  ffmpeg -nostdin -loglevel error -y -i "$examples/chelsea.png" -vf "lut1d=file=$work/half.cube:interp=nearest" \
+    -pix_fmt rgb24 "$work/half-by-ffmpeg.png"
+  same_pixels "$work/half-by-ffmpeg.png" "$work/half.png" || fail "the LUT at --strength 50 is not the blend"
+
+  # match --series, and a damaged image: refused before anything is written.
+  expect_ok match "$examples/coffee.jpg" --series "$examples/chelsea.png" "$work/copy.png" --out-dir "$work/matched"
+  cmp -s "$work/matched/copy.png" "$work/alone.png" || fail "match --series did not give apply's result"
+  local statistics
+  statistics=$(checksum "$stats_file")
+  for command in "apply" "match $examples/coffee.jpg"; do
+    # shellcheck disable=SC2086
+    run $command --series "$examples/chelsea.png" "$work/truncated.png" --out-dir "$work/refused" --cube "$work/refused.cube"
+    [ "$code" -eq 1 ] && grep -qF "cannot read $work/truncated.png" "$work/stderr" || fail "$command --series with a damaged image: $code $(cat "$work/stderr")"
+    [ ! -e "$work/refused.cube" ] && [ -z "$(find "$work/refused" -type f 2>/dev/null)" ] || fail "$command --series with a damaged image wrote something"
+  done
+  [ "$(checksum "$stats_file")" = "$statistics" ] || fail "a refused match --series replaced the statistics"
+  no_leftovers
+}
+
 declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
 "case_${case_name//-/_}"
 echo "$case_name: $failures failure(s)"

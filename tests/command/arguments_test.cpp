@@ -51,6 +51,19 @@ TEST(Arguments, LinesThatMakeACommand) {
   EXPECT_TRUE(a.skipExisting);
   EXPECT_EQ(a.stats, "s.bin");
 
+  ASSERT_TRUE(Parse(Words("apply a.png -o b.png --strength 40%"), &a, &error)) << error;
+  EXPECT_EQ(a.strength, 40);
+  EXPECT_FALSE(a.series);
+  // A LUT alone needs no image output; a series may write one.
+  ASSERT_TRUE(Parse(Words("match r.png a.png --cube look.cube --strength=0"), &a, &error)) << error;
+  EXPECT_EQ(a.cube, "look.cube");
+  EXPECT_EQ(a.strength, 0);
+  ASSERT_TRUE(Parse(Words("apply --series a.png b.png --out-dir o --cube l.cube"), &a, &error))
+      << error;
+  EXPECT_TRUE(a.series);
+  ASSERT_TRUE(Parse(Words("apply a.png -o b.png"), &a, &error));
+  EXPECT_EQ(a.strength, 100);
+
   ASSERT_TRUE(Parse(Words("--version --plugin x.8bf"), &a, &error)) << error;
   EXPECT_TRUE(a.version);
   ASSERT_TRUE(Parse(Words("apply --help"), &a, &error));
@@ -83,6 +96,16 @@ TEST(Arguments, LinesRefusedWithTheReason) {
       {"apply a.png -o b --jobs x", "--jobs takes a whole number"},
       {"--version --mask m", "--version does not take --mask"},
       {"apply a.png -o b --all=1", "unknown option '--all=1'"},
+      {"apply a.png -o b --strength 101", "--strength takes a whole number from 0 to 100"},
+      {"apply a.png -o b --strength -1", "--strength takes a whole number from 0 to 100"},
+      {"apply a.png -o b --strength abc", "not 'abc'"},
+      {"apply a.png -o b --strength 12.5", "--strength takes a whole number"},
+      {"analyze a.png --strength 50", "analyze does not take --strength"},
+      {"histogram a.png -o p.png --series", "histogram does not take --series"},
+      {"apply a.png b.png --out-dir o --cube l.cube", "--cube with several images needs --series"},
+      {"apply a.png -o x --out-dir d --cube l", "(or neither, for the LUT alone)"},
+      {"apply --series a.png b.png --out-dir o --dialog", "--series does not take --dialog"},
+      {"apply a.png -o b --cube x --cube y", "--cube given twice"},
   };
   for (const auto& [line, says] : refused) {
     Arguments a;

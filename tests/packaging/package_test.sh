@@ -43,6 +43,7 @@ done
 has_dependency() { printf '%s\n' "${names[@]}" | grep -qx -- "$1"; }
 has_dependency wine || fail "Depends lacks wine: $depends"
 has_dependency wine32:i386 || fail "Depends lacks wine32:i386: $depends"
+has_dependency ffmpeg || fail "Depends lacks ffmpeg (video): $depends"
 vips_libraries=$(ldd "$dist/orvane" | awk '$1 ~ /^libvips/ { print $3 }')
 [ -n "$vips_libraries" ] || fail "ldd shows no libvips library for the command"
 for lib in $vips_libraries; do
