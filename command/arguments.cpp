@@ -326,13 +326,15 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string
 
 std::vector<std::string> SplitImageList(const std::string& text) {
   std::vector<std::string> images;
-  std::size_t at = 0;
+  // An editor's byte order mark is no part of the first name.
+  std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) images.push_back(line);
+    // A name may begin or end with spaces; a line of nothing else is none.
+    if (line.find_first_not_of(" \t\v\f\r") != std::string::npos) images.push_back(line);
     at = end + 1;
   }
   return images;

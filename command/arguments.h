@@ -38,8 +38,9 @@ struct Arguments {
 // program's name) when the arguments do not make a command.
 bool ParseArguments(int argc, const char* const* argv, Arguments* arguments, std::string* error);
 
-// The images of an --from list: one a line, empty lines skipped, a final
-// carriage return dropped (a list written on Windows).
+// The images of an --from list: one a line, lines of nothing but white space
+// skipped, a final carriage return dropped (a list written on Windows), and
+// a UTF-8 byte order mark at the start.
 std::vector<std::string> SplitImageList(const std::string& text);
 
 extern const char kUsage[];

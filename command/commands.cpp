@@ -20,6 +20,7 @@
 #include "command/cube_lut.h"
 #include "command/histogram_plot.h"
 #include "command/image_files.h"
+#include "command/image_list.h"
 #include "command/image_run.h"
 #include "command/job_count.h"
 #include "command/output_files.h"
@@ -200,18 +201,13 @@ bool AnalyzeOn(HostProcess* host, const std::string& path, Decoded* decoded, boo
 bool GatherImages(const Arguments& a, std::size_t skip, std::vector<std::string>* images) {
   images->assign(a.images.begin() + static_cast<std::ptrdiff_t>(skip), a.images.end());
   if (a.from.empty()) return true;
-  std::string text;
-  if (a.from == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream list(a.from, std::ios::binary);
-    if (!list) {
-      Fail("cannot read the list " + a.from + ": no such file");
-      return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>());
+  std::vector<std::string> listed;
+  std::string error;
+  if (!ReadImageList(a.from, &listed, &error)) {
+    if (!error.empty()) Fail(error);
+    return false;
   }
-  for (const std::string& image : SplitImageList(text)) images->push_back(image);
+  images->insert(images->end(), listed.begin(), listed.end());
   if (images->empty()) {
     Fail("the list " + a.from + " names no image");
     return false;
@@ -262,7 +258,7 @@ bool PlanOutputs(const Arguments& a, const std::vector<std::string>& images,
     Fail(problem);
     return false;
   }
-  return true;
+  return StopSignal() == 0;
 }
 
 // --stats on analyze and match: the new statistics kept in FILE too.
@@ -430,10 +426,10 @@ int Apply(const Arguments& a) {
   HostLaunch launch;
   if (!Prepare(a, &prefix, &launch)) return kExitFailed;
   std::vector<std::string> images;
-  if (!GatherImages(a, 0, &images)) return kExitFailed;
+  if (!GatherImages(a, 0, &images)) return NotDone();
   Outputs outputs;
   if (!PlanOutputs(a, images, {a.mask, a.stats, a.from == "-" ? "" : a.from}, prefix, &outputs)) {
-    return kExitFailed;
+    return NotDone();
   }
   std::string error;
   if (!a.stats.empty() && !CheckStatisticsFile(a.stats, &error)) return Failed(error);
@@ -467,11 +463,11 @@ int Match(const Arguments& a) {
   HostLaunch launch;
   if (!Prepare(a, &prefix, &launch)) return kExitFailed;
   std::vector<std::string> images;
-  if (!GatherImages(a, 1, &images)) return kExitFailed;
+  if (!GatherImages(a, 1, &images)) return NotDone();
   std::vector<std::string> readOnly{reference, a.mask, a.referenceMask,
                                     a.from == "-" ? "" : a.from};
   Outputs outputs;
-  if (!PlanOutputs(a, images, readOnly, prefix, &outputs)) return kExitFailed;
+  if (!PlanOutputs(a, images, readOnly, prefix, &outputs)) return NotDone();
   readOnly.insert(readOnly.end(), images.begin(), images.end());
   if (!CheckStatsOutput(a, readOnly, prefix)) return kExitFailed;
 

@@ -51,6 +51,17 @@ bool IsRegularFile(const std::string& path, std::string* error, const std::strin
     *error = "cannot read " + what + path + ": it is a folder";
     return false;
   }
+  // A FIFO would block in open, a device would be read for ever: only a
+  // regular file is an image (stat() neither opens nor waits).
+  if (!S_ISREG(st.st_mode)) {
+    *error = "cannot read " + what + path + ": " +
+             (S_ISFIFO(st.st_mode)   ? "it is a FIFO"
+              : S_ISSOCK(st.st_mode) ? "it is a socket"
+              : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device"
+                                                           : "it is not a regular file") +
+             ", not an image file";
+    return false;
+  }
   return true;
 }
 

@@ -2,14 +2,20 @@
 // and measured costs of one image (docs/benchmarks.md).
 #include "command/job_count.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
 
 #include "command/image_files.h"
+#include "command/signals.h"
 
 namespace {
 
@@ -62,16 +68,68 @@ JobBounds EstimateBounds(std::uint32_t width, std::uint32_t height, std::uint32_
   return b;
 }
 
+namespace {
+
+// Headers read to find the largest image: every one of a batch up to this
+// many, beyond it the files largest on disk (a list of 100 000 names would
+// otherwise spend longer on headers than on its check).
+constexpr std::size_t kMostHeaders = 256;
+constexpr unsigned kMostThreads = 8;
+
+// Runs work(i) for i in [0, n) on a few threads; a stop signal ends it.
+template <typename Work>
+void OnThreads(std::size_t n, Work work) {
+  unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, n));
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < n && StopSignal() == 0;) work(i);
+    });
+  }
+  for (std::thread& t : pool) t.join();
+}
+
+// The jobs whose headers are read: all of them, or the largest files.
+std::vector<std::size_t> Candidates(const std::vector<Job>& jobs) {
+  std::vector<std::size_t> all(jobs.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  if (jobs.size() <= kMostHeaders) return all;
+  std::vector<off_t> bytes(jobs.size(), 0);
+  OnThreads(jobs.size(), [&](std::size_t i) {
+    struct stat st {};
+    if (stat(jobs[i].input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes[i] = st.st_size;
+  });
+  std::nth_element(all.begin(), all.begin() + kMostHeaders, all.end(),
+                   [&](std::size_t a, std::size_t b) { return bytes[a] > bytes[b]; });
+  all.resize(kMostHeaders);
+  return all;
+}
+
+}  // namespace
+
 int DefaultJobs(const std::vector<Job>& jobs) {
   if (jobs.size() <= 1) return 1;
-  std::uint32_t width = 0, height = 0;
-  std::string ignored;
-  // The first image stands for the batch; one that cannot be read fails in
-  // its turn, and the bound falls back to a large photograph.
-  if (!ProbeImage(jobs[0].input, &width, &height, &ignored)) {
-    width = 4000;
-    height = 3000;
-  }
+  // The largest image of the batch sizes every worker: a pool sized from a
+  // small first image would hold too many large ones at once. Images that
+  // cannot be read fail in their turn; with none readable the bound falls
+  // back to a large photograph.
+  std::vector<std::size_t> candidates = Candidates(jobs);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes(candidates.size(), {0, 0});
+  OnThreads(candidates.size(), [&](std::size_t c) {
+    std::string ignored;
+    if (!ProbeImage(jobs[candidates[c]].input, &sizes[c].first, &sizes[c].second, &ignored)) {
+      sizes[c] = {0, 0};
+    }
+  });
+  auto area = [](const std::pair<std::uint32_t, std::uint32_t>& s) {
+    return static_cast<std::uint64_t>(s.first) * s.second;
+  };
+  auto largest = *std::max_element(sizes.begin(), sizes.end(),
+                                   [&](const auto& a, const auto& b) { return area(a) < area(b); });
+  std::uint32_t width = 4000, height = 3000;
+  if (area(largest) > 0) std::tie(width, height) = largest;
   JobBounds b = EstimateBounds(width, height, 4);
   int jobsNow = std::min(b.byCores, b.byMemory);
   return static_cast<int>(std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(jobsNow)));

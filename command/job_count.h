@@ -4,8 +4,9 @@
 //  - the cores: a worker spends most of an image in the module's idle pause,
 //    so the cores are kept busy by cores x (CPU + pause) / CPU workers;
 //  - the memory: what is available now over what one worker holds for an
-//    image the size of the batch's first (the command's copies, the host's
-//    buffers, Wine itself).
+//    image the size of the batch's largest (the command's copies, the host's
+//    buffers, Wine itself). The headers of a batch's images are read on a
+//    few threads; of a very long batch, those of its largest files.
 #pragma once
 
 #include <cstdint>

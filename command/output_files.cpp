@@ -8,9 +8,16 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <unordered_map>
 
 #include "command/paths.h"
+#include "command/signals.h"
 
 namespace {
 
@@ -45,33 +52,150 @@ bool SameFile(const std::string& a, const std::string& b) {
   return SameInode(a, b) || EntryKey(a) == EntryKey(b);
 }
 
+namespace {
+
+struct Identity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const Identity& o) const { return device == o.device && inode == o.inode; }
+};
+struct IdentityHash {
+  std::size_t operator()(const Identity& i) const {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(i.inode) * 1000003u ^
+                                      static_cast<std::uint64_t>(i.device));
+  }
+};
+
+// What a folder of outputs or inputs is, looked up once however many names
+// lie in it: a batch has thousands of names in a handful of folders.
+struct Folder {
+  std::string resolved;  // realpath, or the path itself when it has none
+  bool exists = false;
+  bool writable = false;
+};
+
+class Folders {
+ public:
+  const Folder& Of(const std::string& absoluteFolder) {
+    auto at = folders_.find(absoluteFolder);
+    if (at != folders_.end()) return at->second;
+    Folder f;
+    f.exists = IsFolder(absoluteFolder);
+    f.writable = f.exists && access(absoluteFolder.c_str(), W_OK | X_OK) == 0;
+    char* resolved = realpath(absoluteFolder.c_str(), nullptr);
+    f.resolved = resolved != nullptr ? resolved : absoluteFolder;
+    std::free(resolved);
+    return folders_.emplace(absoluteFolder, std::move(f)).first->second;
+  }
+
+  // EntryKey through the cache (and the current folder asked for once).
+  std::string Key(const std::string& path) {
+    if (here_.empty()) here_ = AbsolutePath(".");
+    std::string absolute =
+        !path.empty() && path[0] == '/' ? path : (here_ == "/" ? "/" : here_ + "/") + path;
+    std::string name = BaseName(absolute);
+    if (name == "." || name == "..") return EntryKey(path);
+    const std::string& folder = Of(FolderOf(absolute)).resolved;
+    return folder == "/" ? "/" + name : folder + "/" + name;
+  }
+
+ private:
+  std::string here_;
+  std::unordered_map<std::string, Folder> folders_;
+};
+
+// Every so many names, whether a stop signal came.
+constexpr std::size_t kStopCheckEvery = 256;
+
+// What stat() says of a path: whether something is there, and what.
+struct Looked {
+  bool exists = false;
+  bool folder = false;
+  Identity identity{};
+};
+
+// stat() of every path, on a few threads: the file system's lookups are
+// most of the check's time in a long batch. Ends early after a stop signal.
+template <typename PathOf>
+std::vector<Looked> LookAtAll(std::size_t n, PathOf pathOf) {
+  std::vector<Looked> looked(n);
+  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  if (n < 4096) threads = 1;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    constexpr std::size_t kChunk = 512;
+    for (std::size_t from; (from = next.fetch_add(kChunk)) < n && StopSignal() == 0;) {
+      for (std::size_t i = from; i < std::min(n, from + kChunk); ++i) {
+        struct stat st {};
+        const std::string& path = pathOf(i);
+        if (path.empty() || stat(path.c_str(), &st) != 0) continue;
+        looked[i] = Looked{true, S_ISDIR(st.st_mode), Identity{st.st_dev, st.st_ino}};
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  return looked;
+}
+
+}  // namespace
+
 std::string CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string>& readOnly,
                          const std::string& statisticsFile) {
   NewFileMode();
-  std::map<std::string, std::size_t> seen;
+  Folders folders;
+  // Linear in the names: the outputs' entries and, for those that exist,
+  // their file identities go into two tables, and every input is looked up
+  // in them once. An output that does not exist yet can be an input only
+  // under the same entry, so inputs are looked at by identity only when
+  // some output exists.
+  std::unordered_map<std::string, std::size_t> entries;
+  std::unordered_map<Identity, std::size_t, IdentityHash> identities;
+  entries.reserve(jobs.size());
+  std::vector<Looked> outputs =
+      LookAtAll(jobs.size(), [&](std::size_t j) -> const std::string& { return jobs[j].output; });
   for (std::size_t j = 0; j < jobs.size(); ++j) {
+    if (j % kStopCheckEvery == 0 && StopSignal() != 0) return "";
     const std::string& out = jobs[j].output;
-    if (IsFolder(out)) return "cannot write " + out + ": it is a folder";
+    if (outputs[j].folder) return "cannot write " + out + ": it is a folder";
     std::string folder = FolderOf(out);
-    if (!IsFolder(folder)) return "cannot write " + out + ": there is no folder " + folder;
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
-      return "cannot write " + out + ": the folder " + folder + " is not writable";
-    }
-    for (const std::string& in : readOnly) {
-      if (!in.empty() && SameFile(out, in)) {
-        return "the output " + out + " would replace the input " + in +
-               "; inputs are never changed";
-      }
-    }
-    if (SameFile(out, statisticsFile)) {
-      return "the output " + out + " is the Wine prefix's statistics file";
-    }
-    std::string key = EntryKey(out);
-    auto [at, fresh] = seen.emplace(key, j);
+    const Folder& f = folders.Of(AbsolutePath(folder));
+    if (!f.exists) return "cannot write " + out + ": there is no folder " + folder;
+    if (!f.writable) return "cannot write " + out + ": the folder " + folder + " is not writable";
+    auto [at, fresh] = entries.emplace(folders.Key(out), j);
     if (!fresh) {
       return "the results of " + jobs[at->second].input + " and " + jobs[j].input +
              " would both be " + out + "; give the inputs different names";
     }
+    if (outputs[j].exists) identities.emplace(outputs[j].identity, j);
+  }
+  // The statistics file is looked at as the last of the inputs.
+  auto input = [&](std::size_t i) -> const std::string& {
+    return i < readOnly.size() ? readOnly[i] : statisticsFile;
+  };
+  std::size_t inputs = readOnly.size() + 1;
+  std::vector<Looked> looked;
+  if (!identities.empty()) looked = LookAtAll(inputs, input);
+  for (std::size_t i = 0; i < inputs; ++i) {
+    if (i % kStopCheckEvery == 0 && StopSignal() != 0) return "";
+    const std::string& in = input(i);
+    if (in.empty()) continue;
+    std::optional<std::size_t> j;
+    auto entry = entries.find(folders.Key(in));
+    if (entry != entries.end()) {
+      j = entry->second;
+    } else if (!looked.empty() && looked[i].exists) {
+      auto identity = identities.find(looked[i].identity);
+      if (identity != identities.end()) j = identity->second;
+    }
+    if (!j) continue;
+    if (i == readOnly.size()) {
+      return "the output " + jobs[*j].output + " is the Wine prefix's statistics file";
+    }
+    return "the output " + jobs[*j].output + " would replace the input " + in +
+           "; inputs are never changed";
   }
   return "";
 }

@@ -17,8 +17,10 @@ struct Job {
   std::string output;  // as typed (or the out-dir joined with the input's name)
 };
 
-// One line naming the first problem, or "" when every output can be written.
+// One line naming the first problem, or "" when every output can be written
+// (or a stop signal ended the check: the caller looks at StopSignal()).
 // readOnly: every file the run reads (images, masks, lists, statistics files).
+// Linear in the names: each is looked at once.
 std::string CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string>& readOnly,
                          const std::string& statisticsFile);
 

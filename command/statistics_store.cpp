@@ -20,15 +20,17 @@
 namespace {
 
 bool ReadHead(const std::string& path, std::vector<char>* bytes, std::string* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting in open for a FIFO's writer; only a regular file is read.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *error = "cannot read the statistics file " + path + ": " + std::strerror(errno);
     return false;
   }
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    *error = "cannot read the statistics file " + path + ": it is a folder";
+    *error = "cannot read the statistics file " + path + ": " +
+             (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
     return false;
   }
   bytes->assign(kStatisticsFileBytes, 0);

@@ -613,6 +613,83 @@ case_faults() {
   no_leftovers
 }
 
+# What is not a regular file is never read as an image, a mask or a
+# statistics file (a FIFO would block, a device never end); a list may be a
+# pipe, is capped, and is one clear line when it is no list. A stop ends a
+# list's read and the check of a long batch at once.
+case_lists() {
+  mkfifo "$work/fifo"
+  mkdir -p "$work/folder"
+  local -a table=(
+    "it is a FIFO|apply $work/fifo -o $work/out.png"
+    "it is a device|apply /dev/zero -o $work/out.png"
+    "the mask $work/fifo: it is a FIFO|apply $work/gradient.png --mask $work/fifo -o $work/out.png"
+    "not a regular file|apply $work/gradient.png --stats $work/fifo -o $work/out.png"
+    "not a regular file|apply $work/gradient.png --stats /dev/zero -o $work/out.png"
+    "longer than 64 MiB|apply --from /dev/zero --out-dir $work/o"
+    "cannot read the list $work/folder: it is a folder|apply --from $work/folder --out-dir $work/o"
+    "the list $work/photo.jpg is not a list of names|apply --from $work/photo.jpg --out-dir $work/o"
+  )
+  for row in "${table[@]}"; do
+    IFS='|' read -r says args <<<"$row"
+    # shellcheck disable=SC2086
+    timeout 20 "$orvane" $args --plugin "$pass" >"$work/stdout" 2>"$work/stderr"
+    code=$?
+    [ "$code" -eq 1 ] || fail "orvane $args: exit $code: $(cat "$work/stderr")"
+    [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "orvane $args: not one line on stderr: $(cat "$work/stderr")"
+    grep -qF -- "$says" "$work/stderr" || fail "orvane $args: said '$(cat "$work/stderr")', wanted '$says'"
+    [ ! -e "$work/out.png" ] || { fail "orvane $args: left an output"; rm -f "$work/out.png"; }
+  done
+  # A list with a byte order mark and blank lines: only the names.
+  printf '\xef\xbb\xbf%s\n  \n\t\n%s\n' "$work/gradient.png" "$work/photo.png" >"$work/list.txt"
+  expect_ok apply --from "$work/list.txt" --out-dir "$work/listed" --plugin "$pass"
+  grep -q '^applied 2 of 2 images$' "$work/stdout" || fail "a list with a mark and blank lines: $(cat "$work/stdout" "$work/stderr")"
+  # A FIFO no writer opens: the read waits, and a stop ends it at once.
+  local pid sent
+  for list in "$work/fifo" -; do
+    if [ "$list" = - ]; then
+      sleep 30 | "$orvane" apply --from - --out-dir "$work/o" --plugin "$pass" >"$work/stdout" 2>"$work/stderr" &
+    else
+      "$orvane" apply --from "$list" --out-dir "$work/o" --plugin "$pass" >"$work/stdout" 2>"$work/stderr" &
+    fi
+    pid=$!
+    sleep 1.5
+    kill -TERM "$pid" 2>/dev/null
+    sent=$(date +%s.%N)
+    for _ in $(seq 1 60); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$pid" 2>/dev/null; then
+      fail "--from $list: SIGTERM not honoured while the list was read"
+      kill -KILL "$pid"
+    fi
+    wait "$pid"
+    code=$?
+    [ "$code" -eq 143 ] || fail "--from $list stopped: exit $code: $(cat "$work/stderr")"
+  done
+  # A long batch: the check of its outputs against its inputs is no longer
+  # than a moment, and a stop during it ends the command at once.
+  mkdir -p "$work/many"
+  (cd "$work/many" && for i in $(seq 1 20000); do echo "$work/many/$i.png"; done) >"$work/many.txt"
+  cp "$work/gradient.png" "$work/many/1.png"
+  "$orvane" apply --from "$work/many.txt" --out-dir "$work/many-out" --plugin "$pass" --jobs 1 >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  for _ in $(seq 1 300); do
+    grep -q '^\[1/20000\] ' "$work/stdout" && break
+    sleep 0.05
+  done
+  grep -q '^\[1/20000\] ' "$work/stdout" || fail "a long batch did not reach its first image in 15 s"
+  kill -TERM "$pid"
+  sent=$(date +%s.%N)
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
+  wait "$pid"
+  code=$?
+  local took
+  took=$(awk -v a="$sent" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  [ "$code" -eq 143 ] || fail "a stopped long batch: exit $code: $(tail -2 "$work/stderr")"
+  awk -v t="$took" 'BEGIN { exit !(t < 5) }' || fail "a long batch took $took s to stop"
+  no_leftovers
+}
+
 # A prefix named relative to the current folder is made there, once, and the
 # statistics file is reported inside it; --host runs another copy of the host.
 case_prefix() {

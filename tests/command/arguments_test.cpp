@@ -119,6 +119,8 @@ TEST(Arguments, ImageListsOneALine) {
   EXPECT_EQ(SplitImageList("a.png\r\n\nb c.png\nlast"),
             (std::vector<std::string>{"a.png", "b c.png", "last"}));
   EXPECT_TRUE(SplitImageList("\n\n").empty());
+  EXPECT_EQ(SplitImageList("\xEF\xBB\xBF" "first.png\n \t\n  \r\n spaced .png\n"),
+            (std::vector<std::string>{"first.png", " spaced .png"}));
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ class OutputFiles : public ::testing::Test {
     ASSERT_EQ(symlink((dir_ + "/in.png").c_str(), (dir_ + "/link.png").c_str()), 0);
     ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0755), 0);
     Touch("stats");
+    ASSERT_EQ(link((dir_ + "/in.png").c_str(), (dir_ + "/hard.png").c_str()), 0);
+    ASSERT_EQ(symlink(dir_.c_str(), (dir_ + "/here").c_str()), 0);
   }
   void TearDown() override {
     std::string command = "rm -rf '" + dir_ + "'";
@@ -44,6 +46,10 @@ TEST_F(OutputFiles, RefusedBeforeAnyRun) {
   const std::vector<Case> cases = {
       {{{P("in.png"), P("in.png")}}, "would replace the input"},
       {{{P("in.png"), P("link.png")}}, "would replace the input"},
+      {{{P("in.png"), P("hard.png")}}, "would replace the input"},
+      {{{P("in.png"), P("here/in.png")}}, "would replace the input"},
+      {{{P("in.png"), P("out.png")}, {P("in.png"), P("here/folder/../in.png")}},
+       "would replace the input"},
       {{{P("in.png"), P("folder/../in.png")}}, "would replace the input"},
       {{{P("in.png"), P("folder")}}, "it is a folder"},
       {{{P("in.png"), P("nowhere/out.png")}}, "there is no folder"},
