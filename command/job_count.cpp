@@ -107,14 +107,11 @@ std::vector<std::size_t> Candidates(const std::vector<Job>& jobs) {
   return all;
 }
 
-}  // namespace
-
-int DefaultJobs(const std::vector<Job>& jobs) {
-  if (jobs.size() <= 1) return 1;
-  // The largest image of the batch sizes every worker: a pool sized from a
-  // small first image would hold too many large ones at once. Images that
-  // cannot be read fail in their turn; with none readable the bound falls
-  // back to a large photograph.
+// The largest image of the batch sizes every worker: a pool sized from a
+// small first image would hold too many large ones at once. Images that
+// cannot be read fail in their turn; with none readable the bound falls back
+// to a large photograph.
+JobBounds BoundsOfLargest(const std::vector<Job>& jobs) {
   std::vector<std::size_t> candidates = Candidates(jobs);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes(candidates.size(), {0, 0});
   OnThreads(candidates.size(), [&](std::size_t c) {
@@ -130,20 +127,21 @@ int DefaultJobs(const std::vector<Job>& jobs) {
                                    [&](const auto& a, const auto& b) { return area(a) < area(b); });
   std::uint32_t width = 4000, height = 3000;
   if (area(largest) > 0) std::tie(width, height) = largest;
-  JobBounds b = EstimateBounds(width, height, 4);
+  return EstimateBounds(width, height, 4);
+}
+
+}  // namespace
+
+int DefaultJobs(const std::vector<Job>& jobs) {
+  if (jobs.size() <= 1) return 1;
+  JobBounds b = BoundsOfLargest(jobs);
   int jobsNow = std::min(b.byCores, b.byMemory);
   return static_cast<int>(std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(jobsNow)));
 }
 
 int DefaultMappingJobs(const std::vector<Job>& jobs) {
   if (jobs.size() <= 1) return 1;
-  std::uint32_t width = 0, height = 0;
-  std::string ignored;
-  if (!ProbeImage(jobs[0].input, &width, &height, &ignored)) {
-    width = 4000;
-    height = 3000;
-  }
-  JobBounds b = EstimateBounds(width, height, 4);
+  JobBounds b = BoundsOfLargest(jobs);
   int jobsNow = std::min(b.cores, b.byMemory);
   return static_cast<int>(std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(jobsNow)));
 }
