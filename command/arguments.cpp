@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command/clip_formats.h"
+#include "command/paths.h"
 #include "command/strength.h"
 
 const char kUsage[] =
@@ -49,6 +51,8 @@ const char kUsage[] =
     "  --help, --version  this text; the versions of the command and the module\n"
     "  --                 everything after it is an image\n"
     "\n"
+    "Clips (.mp4 .mov .mkv .webm ...): graded as a series of their frames through\n"
+    "ffmpeg, written as .mp4, .m4v, .mov, .mkv or .webm.\n"
     "Images: what libvips reads (JPEG, PNG, TIFF, WebP, GIF, HEIF, ...); grey and\n"
     "16-bit images become 8-bit RGB, transparency is kept, and so are the colour\n"
     "profile, EXIF and XMP. The statistics file is c:\\e11hh33 of the Wine prefix\n"
@@ -172,6 +176,26 @@ bool ParseJobs(const std::string& value, int* jobs) {
   return *jobs >= 1;
 }
 
+// A clip is graded on its own, as a series of its frames, into a clip.
+std::string CheckClip(const Arguments& a) {
+  bool match = a.command == Command::kMatch;
+  if (match && IsClipPath(a.images[0])) return "match takes an image as its reference, not a clip";
+  std::size_t first = match ? 1 : 0;
+  bool clip = false;
+  for (std::size_t i = first; i < a.images.size(); ++i) clip = clip || IsClipPath(a.images[i]);
+  if (!clip) return "";
+  if (a.images.size() - first > 1 || !a.from.empty()) {
+    return "a clip is graded on its own: give one clip and no other image";
+  }
+  if (!a.mask.empty()) return "--mask is for images, not for a clip";
+  if (a.dialog) return "a clip does not take --dialog: the module runs once, on a stand-in image";
+  std::string out = !a.output.empty() ? a.output : a.outDir.empty() ? "" : BaseName(a.images[first]);
+  if (!out.empty() && ClipOutputFormat(out) == nullptr) {
+    return "a clip is written as " + ClipOutputExtensions() + ", not as " + out;
+  }
+  return "";
+}
+
 // What each sub-command needs beyond the options it takes.
 std::string CheckNeeds(const Arguments& a) {
   std::size_t n = a.images.size();
@@ -206,6 +230,8 @@ std::string CheckNeeds(const Arguments& a) {
         return "--cube with several images needs --series (without it each image has tables "
                "of its own)";
       }
+      std::string clipProblem = CheckClip(a);
+      if (!clipProblem.empty()) return clipProblem;
       if (a.series && a.dialog) {
         return "--series does not take --dialog: the module runs once, on a stand-in image";
       }

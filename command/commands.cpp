@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "command/batch.h"
+#include "command/clip_grading.h"
 #include "command/cube_lut.h"
 #include "command/histogram_plot.h"
 #include "command/image_files.h"
@@ -351,7 +353,21 @@ int ApplyBatch(const Arguments& a, const HostLaunch& launch, Outputs* outputs,
   return counts.failed == 0 && counts.notDone == 0 ? 0 : kExitFailed;
 }
 
-bool SeriesRun(const Arguments& a) { return a.series || !a.cube.empty(); }
+// A clip is graded as a series of its frames.
+bool HasClip(const std::vector<std::string>& images) {
+  return !images.empty() && IsClipPath(images[0]);
+}
+
+bool SeriesRun(const Arguments& a, const std::vector<std::string>& images) {
+  return a.series || !a.cube.empty() || HasClip(images);
+}
+
+// Where a series' samples came from: images, or the frames of one clip.
+struct SeriesSource {
+  bool clip = false;
+  ClipInfo info;
+  long long frames = 0;
+};
 
 // The mask of a series, decoded at the first image's size.
 bool SeriesMask(const Arguments& a, const std::string& first, std::vector<std::uint8_t>* mask,
@@ -372,9 +388,14 @@ bool SeriesMask(const Arguments& a, const std::string& first, std::vector<std::u
 }
 
 bool SampleSeriesSaid(const std::vector<std::string>& images, const RunSettings& settings,
-                      StandIn* standIn) {
+                      StandIn* standIn, SeriesSource* source) {
   std::string error;
-  if (SampleSeries(images, settings, standIn, &error)) return true;
+  source->clip = HasClip(images);
+  bool sampled = source->clip ? ProbeClip(images[0], &source->info, &error) &&
+                                    SampleClip(images[0], source->info, standIn, &source->frames,
+                                               &error)
+                              : SampleSeries(images, settings, standIn, &error);
+  if (sampled) return true;
   if (!error.empty()) Fail(error);
   return false;
 }
@@ -382,11 +403,13 @@ bool SampleSeriesSaid(const std::vector<std::string>& images, const RunSettings&
 // The module's one run for the series, on a host already started. False
 // after the failure was said.
 bool FindSeriesTables(HostProcess* host, StandIn* standIn, const RunSettings& settings,
-                      LevelTables* tables) {
+                      const SeriesSource& source, LevelTables* tables) {
   std::size_t images = standIn->images;
   SampleGrid grid = standIn->grid;
-  Say("finding one set of tables for " + std::to_string(images) +
-      (images == 1 ? " image" : " images") + " (" + std::to_string(grid.width) + " x " +
+  std::string noun = source.clip ? "frame" : "image";
+  Say("finding one set of tables for " + std::to_string(images) + " " + noun +
+      (images == 1 ? "" : "s") + (source.clip ? " spread over the clip" : "") + " (" +
+      std::to_string(grid.width) + " x " +
       std::to_string(grid.height) + " samples of each) ...");
   RunResult r = FindTables(host, standIn, settings, tables);
   if (r.status == RunStatus::kStopped) return false;
@@ -400,14 +423,32 @@ bool FindSeriesTables(HostProcess* host, StandIn* standIn, const RunSettings& se
 
 // After the tables: the LUT, then every image through them on every core.
 int MapSeries(const Arguments& a, const LevelTables& found, const RunSettings& settings,
-              Outputs* outputs) {
+              const SeriesSource& source, Outputs* outputs) {
   LevelTables tables = BlendTables(found, a.strength);
+  std::string error;
   if (!a.cube.empty()) {
-    std::string error;
     if (!WriteCubeFile(a.cube, tables, "orvane", &error)) return Failed(error);
     Say("the tables as a LUT: " + a.cube);
   }
   if (outputs->jobs.empty()) return 0;
+  if (source.clip) {
+    const Job& job = outputs->jobs[0];
+    if (a.skipExisting && access(job.output.c_str(), F_OK) == 0) {
+      Say(job.input + " -> " + job.output + ": skipped (the output exists)");
+      return 0;
+    }
+    auto started = std::chrono::steady_clock::now();
+    outputs->Keep();
+    if (!EncodeClip(job.input, source.info, tables, job.output, &error)) {
+      return error.empty() ? Stopped() : Failed(error);
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                      .count());
+    Say(job.input + " -> " + job.output + ": done (" + seconds + ")");
+    return 0;
+  }
   BatchPlan plan;
   plan.jobs = outputs->jobs;
   plan.settings = settings;
@@ -440,7 +481,7 @@ int Apply(const Arguments& a) {
     return error.empty() ? Stopped() : Failed(error);
   LentStatistics lent;
   if (!a.stats.empty() && !lent.Lend(a.stats, prefix, &error)) return Failed(error);
-  if (!SeriesRun(a)) return ApplyBatch(a, launch, &outputs, images[0], nullptr, nullptr);
+  if (!SeriesRun(a, images)) return ApplyBatch(a, launch, &outputs, images[0], nullptr, nullptr);
 
   // Wine starts while the series is sampled.
   std::vector<std::uint8_t> mask;
@@ -449,12 +490,13 @@ int Apply(const Arguments& a) {
   HostProcess host;
   if (!StartHost(launch, &host)) return kExitFailed;
   StandIn standIn;
+  SeriesSource source;
   LevelTables tables;
-  bool found = SampleSeriesSaid(images, settings, &standIn) &&
-               FindSeriesTables(&host, &standIn, settings, &tables);
+  bool found = SampleSeriesSaid(images, settings, &standIn, &source) &&
+               FindSeriesTables(&host, &standIn, settings, source, &tables);
   host.Finish();
   if (!found) return NotDone();
-  return MapSeries(a, tables, settings, &outputs);
+  return MapSeries(a, tables, settings, source, &outputs);
 }
 
 int Match(const Arguments& a) {
@@ -480,10 +522,11 @@ int Match(const Arguments& a) {
   std::vector<std::uint8_t> seriesMask;
   RunSettings seriesSettings;
   StandIn standIn;
-  bool series = SeriesRun(a);
+  SeriesSource source;
+  bool series = SeriesRun(a, images);
   if (!DecodeWithMask(reference, a.referenceMask, &ref) ||
       (series ? !SeriesMask(a, images[0], &seriesMask, &seriesSettings) ||
-                    !SampleSeriesSaid(images, seriesSettings, &standIn)
+                    !SampleSeriesSaid(images, seriesSettings, &standIn, &source)
               : !DecodeToCheck(images, a.mask))) {
     return NotDone();
   }
@@ -511,10 +554,10 @@ int Match(const Arguments& a) {
   ref = Decoded{};
   if (series) {
     LevelTables tables;
-    bool found = FindSeriesTables(&host, &standIn, seriesSettings, &tables);
+    bool found = FindSeriesTables(&host, &standIn, seriesSettings, source, &tables);
     host.Finish();
     if (!found) return NotDone();
-    return MapSeries(a, tables, seriesSettings, &outputs);
+    return MapSeries(a, tables, seriesSettings, source, &outputs);
   }
   int code = ApplyBatch(a, launch, &outputs, images[0], &host, nullptr);
   host.Finish();

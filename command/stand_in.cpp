@@ -70,6 +70,15 @@ void SampleInto(StandIn* s, std::size_t index, const std::uint8_t* pixels, std::
   }
 }
 
+StandIn KeepFirstImages(const StandIn& from, std::size_t images) {
+  StandIn s = LayOutStandIn(from.grid, images);
+  std::size_t samples = static_cast<std::size_t>(from.grid.samples()) * images;
+  std::copy_n(from.rgb.begin() + static_cast<std::ptrdiff_t>(from.width) * 3, samples * 3,
+              s.rgb.begin() + static_cast<std::ptrdiff_t>(s.width) * 3);
+  std::copy_n(from.mask.begin() + from.width, samples, s.mask.begin() + s.width);
+  return s;
+}
+
 LevelTables TablesOffStrip(const std::uint8_t* rgb) {
   LevelTables t;
   for (std::size_t v = 0; v < 256; ++v) {

@@ -61,6 +61,10 @@ void SampleInto(StandIn* standIn, std::size_t index, const std::uint8_t* pixels,
                 std::uint32_t width, std::uint32_t height, std::uint32_t planes,
                 const std::uint8_t* mask);
 
+// The same stand-in with only its first `images` images (fewer came than
+// it was laid out for).
+StandIn KeepFirstImages(const StandIn& standIn, std::size_t images);
+
 // The tables, read off the strip of a stand-in the module has rewritten
 // (3 bytes a pixel, the stand-in's layout).
 LevelTables TablesOffStrip(const std::uint8_t* rgb);

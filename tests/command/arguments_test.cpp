@@ -63,6 +63,8 @@ TEST(Arguments, LinesThatMakeACommand) {
   EXPECT_TRUE(a.series);
   ASSERT_TRUE(Parse(Words("apply a.png -o b.png"), &a, &error));
   EXPECT_EQ(a.strength, 100);
+  ASSERT_TRUE(Parse(Words("match r.jpg clip.MOV -o graded.mkv --strength 70"), &a, &error))
+      << error;
 
   ASSERT_TRUE(Parse(Words("--version --plugin x.8bf"), &a, &error)) << error;
   EXPECT_TRUE(a.version);
@@ -106,6 +108,12 @@ TEST(Arguments, LinesRefusedWithTheReason) {
       {"apply a.png -o x --out-dir d --cube l", "(or neither, for the LUT alone)"},
       {"apply --series a.png b.png --out-dir o --dialog", "--series does not take --dialog"},
       {"apply a.png -o b --cube x --cube y", "--cube given twice"},
+      {"apply clip.mp4 other.mp4 --out-dir o", "a clip is graded on its own"},
+      {"apply a.png clip.mov --out-dir o", "a clip is graded on its own"},
+      {"apply clip.mp4 -o out.png", "a clip is written as .mp4, .m4v, .mov, .mkv, .webm, not as"},
+      {"apply clip.avi --out-dir o", "not as clip.avi"},
+      {"apply clip.mp4 -o o.mp4 --mask m.png", "--mask is for images"},
+      {"match clip.mp4 a.png -o o.png", "reference, not a clip"},
   };
   for (const auto& [line, says] : refused) {
     Arguments a;
