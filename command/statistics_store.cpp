@@ -243,6 +243,12 @@ bool LentStatistics::PutAside(const WinePrefix& prefix, std::string* error) {
   prefix_ = prefix;
   lent_ = false;
   const std::string& statistics = prefix.statistics;
+  // A host killed in the module's write leaves its temporary file; under
+  // Wine the module cannot tell it from a planted link, so it never removes
+  // it and refuses to write. Here, under the lock, a regular one goes.
+  struct stat left {};
+  std::string temporary = statistics + ".new";
+  if (lstat(temporary.c_str(), &left) == 0 && S_ISREG(left.st_mode)) unlink(temporary.c_str());
   // Kept byte for byte, even a file Apply could not read; what is not a
   // regular file of a sensible size is neither kept nor, later, removed.
   constexpr off_t kMostKeptBytes = 1 << 20;

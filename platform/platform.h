@@ -72,9 +72,12 @@ inline FileReading ReadingBeforeOpen(PathKind kind) {
   return FileReading::kNotRegular;
 }
 
-// Writes size bytes to path, creating the file or emptying a regular one
-// first, opened as above; false when anything but a regular file is there or
-// a step falls short.
+// Writes size bytes to a file made anew at path (never opened where
+// something already is, so never through a symbolic link). A regular file
+// there is removed first where the system can tell it from a link (natively;
+// on Windows, but not under Wine, where a link looks like its target); false,
+// with what is there left as it was, otherwise, and false, with the new file
+// removed, when a step falls short.
 bool PlatformWriteFile(const char* path, const void* bytes, std::uint32_t size);
 
 // --- The module itself -----------------------------------------------------------

@@ -141,13 +141,18 @@ FileReading PlatformReadFileStart(const char* path, void* buffer, std::uint32_t 
 }
 
 bool PlatformWriteFile(const char* path, const void* bytes, std::uint32_t size) {
-  if (PlatformPathKind(path) == PathKind::kOther) return false;
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0666);
-  if (fd < 0) return false;
-  if (!IsOpenRegularFile(fd)) {
-    close(fd);
+  // Made anew, never opened where something is: a link planted at the
+  // module's fixed temporary name would otherwise have us write its target
+  // and then move that into the statistics file's place. A regular file
+  // there (an earlier write that did not end) goes first.
+  struct stat st;
+  if (lstat(path, &st) == 0) {
+    if (!S_ISREG(st.st_mode) || unlink(path) != 0) return false;
+  } else if (errno != ENOENT) {
     return false;
   }
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
+  if (fd < 0) return false;
   const auto* from = static_cast<const std::uint8_t*>(bytes);
   std::uint32_t written = 0;
   while (written < size) {
@@ -157,7 +162,9 @@ bool PlatformWriteFile(const char* path, const void* bytes, std::uint32_t size) 
     written += static_cast<std::uint32_t>(n);
   }
   const bool closed = close(fd) == 0;
-  return written == size && closed;
+  if (written == size && closed) return true;
+  unlink(path);
+  return false;
 }
 
 void* PlatformModuleInstance() { return moduleInstance; }

@@ -137,24 +137,46 @@ FileReading PlatformReadFileStart(const char* path, void* buffer, std::uint32_t 
   return failed ? FileReading::kFailed : FileReading::kRead;
 }
 
+namespace {
+
+// Wine shows a symbolic link as the plain file it points to (no reparse
+// point), and its delete removes the link's target: there, nothing found at
+// a path we create is ever touched.
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace
+
 bool PlatformWriteFile(const char* path, const void* bytes, std::uint32_t size) {
-  if (PlatformPathKind(path) == PathKind::kOther) return false;
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
+  // Made anew, never opened where something is: a link planted at the
+  // module's fixed temporary name would otherwise have us write its target
+  // and then move that into the statistics file's place.
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    const DWORD notFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                          FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((attributes & notFile) != 0 || UnderWine() || !DeleteFileA(path)) return false;
+  } else if (!IsMissingError(GetLastError())) {
     return false;
   }
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
   const auto* from = static_cast<const std::uint8_t*>(bytes);
   std::uint32_t written = 0;
-  while (written < size) {
-    DWORD n = 0;
-    if (!WriteFile(file, from + written, size - written, &n, nullptr) || n == 0) break;
-    written += n;
+  if (GetFileType(file) == FILE_TYPE_DISK) {
+    while (written < size) {
+      DWORD n = 0;
+      if (!WriteFile(file, from + written, size - written, &n, nullptr) || n == 0) break;
+      written += n;
+    }
   }
   const bool closed = CloseHandle(file) != 0;
-  return written == size && closed;
+  if (written == size && closed) return true;
+  DeleteFileA(path);
+  return false;
 }
 
 void* PlatformModuleInstance() { return moduleInstance; }

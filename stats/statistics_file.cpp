@@ -54,8 +54,10 @@ std::int16_t WriteStatisticsFile(const StatisticsRecord& record) {
   }
   FileBytes bytes;
   EncodeRecord(record, bytes);
-  if (!PlatformWriteFile(temporary, bytes, sizeof bytes) ||
-      !PlatformReplaceFile(temporary, path)) {
+  // A write that fails removes what it made itself, and only that: what
+  // was at the temporary name before is not ours to remove.
+  if (!PlatformWriteFile(temporary, bytes, sizeof bytes)) return kResultIoError;
+  if (!PlatformReplaceFile(temporary, path)) {
     PlatformRemoveFile(temporary);
     return kResultIoError;
   }

@@ -601,6 +601,13 @@ case_faults() {
   [ "$code" -eq 1 ] && [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "analyze --stats into a folder that went: exit $code: $(cat "$work/stderr")"
   [ "$(checksum "$stats_file")" = "$own" ] || fail "a failed analyze --stats replaced the prefix's statistics"
 
+  # A host killed in the module's write leaves its temporary file, which the
+  # module under Wine cannot tell from a planted link: the command removes it.
+  echo "left over" >"$WINEPREFIX/drive_c/e11hh33.new"
+  expect_ok analyze "$work/gradient.png" --stats "$work/gradient.stats"
+  [ ! -e "$WINEPREFIX/drive_c/e11hh33.new" ] || fail "the module's leftover temporary file stayed"
+  cp "$work/photo.stats" "$stats_file"
+
   # A prefix of another user is refused before anything is lent into it.
   if [ "$(id -u)" -eq 0 ]; then
     chown 4242 "$WINEPREFIX"

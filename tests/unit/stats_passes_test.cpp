@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -232,6 +234,30 @@ TEST_F(StatsPassTest, AnalyzeNeverReplacesWhatIsNotARegularFile) {
       std::filesystem::remove(path + suffix);
     }
   }
+}
+
+TEST_F(StatsPassTest, AnalyzeNeverWritesThroughALinkAtItsTemporaryName) {
+  const std::vector<std::uint8_t> old = AnalyzeScene();
+  const std::string target = folder + "/not-ours";
+  std::ofstream(target) << "someone else's";
+  std::filesystem::create_symlink(target, path + ".new");
+  FakeHost host(2, 2);
+  PaintScene(host, 0);
+  AnalyzeImage(&host.data);
+  EXPECT_EQ(host.result, kResultIoError);
+  EXPECT_EQ(FileBytes(), old);
+  EXPECT_TRUE(std::filesystem::is_symlink(path + ".new"));
+  std::ifstream kept(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's");
+  std::filesystem::remove(path + ".new");
+  // A regular file there, left by a write that did not end, is no obstacle.
+  std::ofstream(path + ".new") << "left over";
+  FakeHost again(2, 2);
+  PaintScene(again, 0);
+  AnalyzeImage(&again.data);
+  EXPECT_EQ(again.result, kResultOk);
+  EXPECT_NE(FileBytes(), old);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".new")));
 }
 
 TEST_F(StatsPassTest, AnalyzeReportsAWriteThatCannotLand) {

@@ -72,6 +72,16 @@ done
 ls "$work/fifo" "$work/device" | grep -q 'e11hh33\.new' &&
   { echo "FAILED: a temporary file was left behind"; failures=$((failures + 1)); }
 
+# A symbolic link planted at the fixed temporary name: never written
+# through, its target never moved into the statistics file's place.
+mkdir -p "$work/linked"
+echo "not the module's" >"$work/link-target"
+cp "$good" "$work/linked/e11hh33"
+ln -s "$work/link-target" "$work/linked/e11hh33.new"
+check "a link at the temporary name, analyze" "$(make_setup "$work/linked")" analyze -36 "$work/linked/e11hh33" "$good"
+[ "$(cat "$work/link-target")" = "not the module's" ] || { echo "FAILED: the link's target was written"; failures=$((failures + 1)); }
+[ -L "$work/linked/e11hh33.new" ] || { echo "FAILED: the planted link was moved"; failures=$((failures + 1)); }
+
 # No statistics file at all.
 mkdir -p "$work/empty"
 check "no statistics file, apply" "$(make_setup "$work/empty")" apply -43 "" ""

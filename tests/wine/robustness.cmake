@@ -14,3 +14,6 @@ set_tests_properties(wine.file_faults PROPERTIES
 
 orvane_wine_test(soak_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/soak_test.cpp LIBS psapi)
 target_link_options(soak_test PRIVATE -Wl,--large-address-aware)
+
+add_test(NAME wine.template_folder
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/template_folder_test.sh ${ORVANE_WINE_RUN})

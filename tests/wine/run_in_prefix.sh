@@ -19,8 +19,18 @@ export WINEARCH=win32
 # the crash dialog until the test times out.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
+# The template's folder is this user's alone (it lies in a shared /tmp): one
+# planted by someone else, or open to others, could hand us a prefix or have
+# the lock follow a link. The lock is the folder itself, so no name in it is
+# ever opened for writing before it is known to be ours.
 make_template() {
-  mkdir -p "$template_root"
+  mkdir -m 700 "$template_root" 2>/dev/null || true
+  if [ -L "$template_root" ] || [ ! -d "$template_root" ] ||
+    [ "$(stat -c %u "$template_root")" != "$(id -u)" ] ||
+    [ $((0$(stat -c %a "$template_root") & 022)) -ne 0 ]; then
+    echo "run_in_prefix: $template_root is not a folder of this user's alone; remove it or set ORVANE_WINE_TEMPLATE" >&2
+    exit 1
+  fi
   (
     flock 9
     if [ ! -f "$template/.ready" ]; then
@@ -33,7 +43,7 @@ make_template() {
       WINEPREFIX=$template wineserver -w || true
       touch "$template/.ready"
     fi
-  ) 9>"$template_root/lock"
+  ) 9<"$template_root"
 }
 make_template
 
