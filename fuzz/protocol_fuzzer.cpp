@@ -15,14 +15,16 @@ namespace {
 bool Same(const HostRequest& a, const HostRequest& b) {
   return a.kind == b.kind && a.mode == b.mode && a.showDialog == b.showDialog &&
          a.width == b.width && a.height == b.height && a.planes == b.planes &&
-         a.pixels == b.pixels && a.mask == b.mask;
+         a.pixels == b.pixels && a.mask == b.mask && a.hasMask == b.hasMask &&
+         a.sharedSlot == b.sharedSlot && a.sharedPath == b.sharedPath;
 }
 
 bool Same(const HostAnswer& a, const HostAnswer& b) {
   return a.kind == b.kind && a.result == b.result && a.selector == b.selector &&
          a.recordedMode == b.recordedMode && a.resultText == b.resultText &&
          a.hostError == b.hostError && a.notes == b.notes && a.width == b.width &&
-         a.height == b.height && a.planes == b.planes && a.pixels == b.pixels;
+         a.height == b.height && a.planes == b.planes && a.pixels == b.pixels &&
+         a.pixelsInPlace == b.pixelsInPlace;
 }
 
 template <typename Frame>
@@ -53,7 +55,12 @@ void ReadAll(const std::uint8_t* data, std::size_t size,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ReadAll<HostRequest>(data, size, ReadRequest, WriteRequest);
-  ReadAll<HostAnswer>(data, size, ReadAnswer, WriteAnswer);
+  ReadAll<HostAnswer>(
+      data, size,
+      [](const ByteReader& in, HostAnswer* answer, std::string* error) {
+        return ReadAnswer(in, answer, error);
+      },
+      WriteAnswer);
 
   MemoryStream in{std::vector<std::uint8_t>(data, data + size), 0};
   RequestQueue queue;

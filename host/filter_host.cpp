@@ -48,13 +48,14 @@ int CaseIndex(bool transparency, bool selection) {
 // the selected part changed, blended by the mask as an editor does.
 void KeepUnselectedPixels(Image* image, const SelectionMask& mask, const Image& before) {
   std::size_t n = PixelCount(*image);
+  std::uint8_t* pixels = PixelData(*image);
   for (std::size_t i = 0; i < n; ++i) {
     unsigned m = mask[i];
     for (int p = 0; p < image->planes; ++p) {
       std::size_t at = i * static_cast<std::size_t>(image->planes) + p;
       unsigned a = before.pixels[at];
-      unsigned b = image->pixels[at];
-      image->pixels[at] = static_cast<std::uint8_t>((a * (255 - m) + b * m + 127) / 255);
+      unsigned b = pixels[at];
+      pixels[at] = static_cast<std::uint8_t>((a * (255 - m) + b * m + 127) / 255);
     }
   }
 }
@@ -102,7 +103,7 @@ bool BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
   // the run is set up yet when it does not.
   try {
     run.maskCopy = selection ? *mask : SelectionMask{};
-    if (run.protectUnselected) run.original = *image;
+    if (run.protectUnselected) run.original = OwnedCopy(*image);
   } catch (const std::bad_alloc&) {
     run.maskCopy = SelectionMask{};
     run.original = Image{};

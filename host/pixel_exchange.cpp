@@ -70,7 +70,7 @@ void CopyArea(Image& image, const Area& a, std::uint8_t* buffer, Direction direc
   std::size_t stride = static_cast<std::size_t>(image.width) * image.planes;
   bool toBuffer = direction == Direction::kToBuffer;
   for (int y = a.rect.top; y < a.rect.bottom; ++y) {
-    std::uint8_t* pixel = image.pixels.data() + static_cast<std::size_t>(y) * stride +
+    std::uint8_t* pixel = PixelData(image) + static_cast<std::size_t>(y) * stride +
                           static_cast<std::size_t>(a.rect.left) * image.planes + a.loPlane;
     std::uint8_t* packed = buffer + static_cast<std::size_t>(y - a.rect.top) * a.rowBytes;
     if (a.planes == image.planes) {
@@ -93,6 +93,16 @@ void CopyMask(const SelectionMask& mask, int imageWidth, const HostRect& r,
     std::memcpy(buffer + static_cast<std::size_t>(y - r.top) * width,
                 mask.data() + static_cast<std::size_t>(y) * imageWidth + r.left, width);
   }
+}
+
+// Whole rows of every plane, asked for as input and output alike: the module
+// reads each pixel before it writes it, so both can be the image itself, with
+// no copy either way and no buffer beside the image.
+bool WholeRowsBothWays(const Image& image, const Area& in, const Area& out) {
+  return in.rect.left == 0 && in.rect.right == image.width && in.loPlane == 0 &&
+         in.planes == image.planes && in.rect.top == out.rect.top &&
+         in.rect.bottom == out.rect.bottom && out.rect.left == 0 &&
+         out.rect.right == image.width && out.loPlane == 0 && out.planes == image.planes;
 }
 
 void ClearDelivery(FilterRecord* r) {
@@ -143,6 +153,14 @@ std::int16_t DeliverRequest(PixelExchange* exchange) {
       wantMask ? static_cast<std::size_t>(r->maskRect.bottom - r->maskRect.top) *
                      static_cast<std::size_t>(r->maskRect.right - r->maskRect.left)
                : 0;
+  if (wantIn && wantOut && WholeRowsBothWays(image, inArea, outArea)) {
+    std::uint8_t* rows =
+        PixelData(image) + static_cast<std::size_t>(inArea.rect.top) * inArea.rowBytes;
+    r->inData = r->outData = rows;
+    r->inRowBytes = r->outRowBytes = static_cast<std::int32_t>(inArea.rowBytes);
+    ++exchange->outputsTaken;
+    wantIn = wantOut = false;
+  }
   if ((wantIn && !Reserve(&exchange->in, BytesOf(inArea))) ||
       (wantOut && !Reserve(&exchange->out, BytesOf(outArea))) ||
       (wantMask && !Reserve(&exchange->maskBuffer, maskBytes))) {

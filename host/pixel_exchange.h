@@ -40,7 +40,7 @@ struct PixelExchange {
   ExchangeArea outArea;
   bool outPending = false;  // the last request handed out an output buffer
   int requests = 0;         // advance-state requests served
-  int outputsTaken = 0;     // output buffers taken back into the image
+  int outputsTaken = 0;     // outputs taken back into the image (or handed out in it)
 };
 
 // The record and image of the run from now on; nothing is delivered yet.
@@ -48,10 +48,11 @@ void AttachImage(PixelExchange* exchange, FilterRecord* record, Image* image,
                  const SelectionMask* mask, const StopTest& stop);
 
 // Takes back the output of the last request, then delivers the record's
-// input, output and mask rectangles. Answers 0, kResultUserCancelled when the
-// user asked to stop, kHostRequestOutsideImage for an area or plane range that
-// is not in the image (nothing is delivered then), or kResultOutOfMemory when
-// memory runs out.
+// input, output and mask rectangles. Input and output of the same whole rows
+// and every plane are the image's own rows, not copies. Answers 0,
+// kResultUserCancelled when the user asked to stop, kHostRequestOutsideImage
+// for an area or plane range that is not in the image (nothing is delivered
+// then), or kResultOutOfMemory when memory runs out.
 std::int16_t DeliverRequest(PixelExchange* exchange);
 
 // Copies the output buffer of the last request into the image (once).

@@ -30,7 +30,7 @@ std::uint16_t Get16(const std::uint8_t* at) {
 
 bool KnownKind(std::uint32_t kind) {
   return kind >= static_cast<std::uint32_t>(RequestKind::kRun) &&
-         kind <= static_cast<std::uint32_t>(RequestKind::kQuit);
+         kind <= static_cast<std::uint32_t>(RequestKind::kShare);
 }
 
 std::size_t ImageBytes(std::uint32_t width, std::uint32_t height, std::uint32_t planes) {
@@ -137,24 +137,39 @@ bool ImageFieldsValid(std::uint32_t width, std::uint32_t height, std::uint32_t p
   return true;
 }
 
+std::size_t SharedBytes(std::uint32_t width, std::uint32_t height, std::uint32_t planes,
+                        bool mask) {
+  return ImageBytes(width, height, planes) + (mask ? ImageBytes(width, height, 1) : 0);
+}
+
 bool WriteRequest(const ByteWriter& out, const HostRequest& request) {
   std::uint8_t header[kRequestHeaderBytes] = {0};
   std::memcpy(header, kRequestMagic, 4);
   Put32(header + 4, kProtocolVersion);
   Put32(header + 8, static_cast<std::uint32_t>(request.kind));
   bool run = request.kind == RequestKind::kRun;
+  bool shared = run && request.sharedSlot >= 0;
+  bool mask = shared ? request.hasMask : request.maskFrom != nullptr || !request.mask.empty();
   if (run) {
     Put32(header + 12, request.mode);
     header[16] = request.showDialog ? 1 : 0;
-    header[17] = request.mask.empty() ? 0 : 1;
+    header[17] = mask ? 1 : 0;
+    header[18] = shared ? 1 : 0;
+    header[19] = shared ? static_cast<std::uint8_t>(request.sharedSlot) : 0;
     Put32(header + 20, request.width);
     Put32(header + 24, request.height);
     Put32(header + 28, request.planes);
   }
+  if (request.kind == RequestKind::kShare) Put32(header + 12, static_cast<std::uint32_t>(request.sharedSlot));
   if (!Send(out, header, sizeof header)) return false;
-  if (!run) return true;
-  return Send(out, request.pixels.data(), request.pixels.size()) &&
-         Send(out, request.mask.data(), request.mask.size());
+  if (request.kind == RequestKind::kShare) return SendText(out, request.sharedPath);
+  if (!run || shared) return true;
+  std::size_t pixels = ImageBytes(request.width, request.height, request.planes);
+  std::size_t maskBytes = ImageBytes(request.width, request.height, 1);
+  return (request.pixelsFrom != nullptr ? Send(out, request.pixelsFrom, pixels)
+                                        : Send(out, request.pixels.data(), request.pixels.size())) &&
+         (request.maskFrom != nullptr ? Send(out, request.maskFrom, maskBytes)
+                                      : Send(out, request.mask.data(), request.mask.size()));
 }
 
 FrameStatus ReadRequest(const ByteReader& in, HostRequest* request, std::string* error) {
@@ -164,26 +179,38 @@ FrameStatus ReadRequest(const ByteReader& in, HostRequest* request, std::string*
   *request = HostRequest{};
   request->kind = static_cast<RequestKind>(Get32(header + 8));
   if (request->kind != RequestKind::kRun) {
-    for (std::size_t i = 12; i < kRequestHeaderBytes; ++i) {
+    bool share = request->kind == RequestKind::kShare;
+    for (std::size_t i = share ? 16 : 12; i < kRequestHeaderBytes; ++i) {
       if (header[i] != 0) {
         *error = "a request with unknown fields";
         return FrameStatus::kBroken;
       }
     }
-    return FrameStatus::kOk;
+    if (!share) return FrameStatus::kOk;
+    if (Get32(header + 12) >= kSharedSlots) {
+      *error = "a shared slot " + std::to_string(Get32(header + 12)) + " (0 to " +
+               std::to_string(kSharedSlots - 1) + " are taken)";
+      return FrameStatus::kBroken;
+    }
+    request->sharedSlot = static_cast<int>(Get32(header + 12));
+    return ReadText(in, &request->sharedPath, error) ? FrameStatus::kOk : FrameStatus::kBroken;
   }
   request->mode = Get32(header + 12);
-  if (header[16] > 1 || header[17] > 1 || Get16(header + 18) != 0) {
+  if (header[16] > 1 || header[17] > 1 || header[18] > 1 ||
+      header[19] >= (header[18] == 1 ? kSharedSlots : 1)) {
     *error = "a request with unknown flags";
     return FrameStatus::kBroken;
   }
   request->showDialog = header[16] == 1;
+  request->hasMask = header[17] == 1;
+  if (header[18] == 1) request->sharedSlot = header[19];
   request->width = Get32(header + 20);
   request->height = Get32(header + 24);
   request->planes = Get32(header + 28);
   if (!ImageFieldsValid(request->width, request->height, request->planes, error)) {
     return FrameStatus::kBroken;
   }
+  if (request->sharedSlot >= 0) return FrameStatus::kOk;  // nothing follows
   std::size_t pixels = static_cast<std::size_t>(request->width) * request->height;
   if (!ReadBytes(in, &request->pixels, ImageBytes(request->width, request->height, request->planes),
                  "image", error) ||
@@ -201,14 +228,15 @@ bool WriteAnswer(const ByteWriter& out, const HostAnswer& answer) {
   Put16(header + 12, static_cast<std::uint16_t>(answer.result));
   Put16(header + 14, static_cast<std::uint16_t>(answer.selector));
   Put32(header + 16, answer.recordedMode);
-  bool pixels = !answer.pixels.empty();
-  if (pixels) {
+  bool pixels = !answer.pixels.empty() && !answer.pixelsInPlace;
+  if (pixels || answer.pixelsInPlace) {
     Put32(header + 20, answer.width);
     Put32(header + 24, answer.height);
     Put32(header + 28, answer.planes);
   }
   std::size_t notes = answer.notes.size() > kMostNotes ? kMostNotes : answer.notes.size();
   Put32(header + 32, static_cast<std::uint32_t>(notes));
+  header[36] = answer.pixelsInPlace ? 1 : 0;
   if (!Send(out, header, sizeof header) || !SendText(out, answer.resultText) ||
       !SendText(out, answer.hostError)) {
     return false;
@@ -219,7 +247,8 @@ bool WriteAnswer(const ByteWriter& out, const HostAnswer& answer) {
   return !pixels || Send(out, answer.pixels.data(), answer.pixels.size());
 }
 
-FrameStatus ReadAnswer(const ByteReader& in, HostAnswer* answer, std::string* error) {
+FrameStatus ReadAnswer(const ByteReader& in, HostAnswer* answer, std::string* error,
+                       std::uint8_t* into, std::size_t intoBytes) {
   std::uint8_t header[kAnswerHeaderBytes];
   FrameStatus status = ReadHeader(in, header, sizeof header, kAnswerMagic, error);
   if (status != FrameStatus::kOk) return status;
@@ -232,8 +261,13 @@ FrameStatus ReadAnswer(const ByteReader& in, HostAnswer* answer, std::string* er
   answer->height = Get32(header + 24);
   answer->planes = Get32(header + 28);
   std::uint32_t notes = Get32(header + 32);
-  if (notes > kMostNotes || Get32(header + 36) != 0) {
+  if (notes > kMostNotes || Get32(header + 36) > 1) {
     *error = "an answer with " + std::to_string(notes) + " notes or unknown fields";
+    return FrameStatus::kBroken;
+  }
+  answer->pixelsInPlace = header[36] == 1;
+  if (answer->pixelsInPlace && answer->planes == 0) {
+    *error = "an answer with pixels in place but no planes";
     return FrameStatus::kBroken;
   }
   bool pixels = answer->planes != 0;
@@ -251,11 +285,17 @@ FrameStatus ReadAnswer(const ByteReader& in, HostAnswer* answer, std::string* er
   for (std::string& note : answer->notes) {
     if (!ReadText(in, &note, error)) return FrameStatus::kBroken;
   }
-  if (pixels && !ReadBytes(in, &answer->pixels,
-                           ImageBytes(answer->width, answer->height, answer->planes), "image",
-                           error)) {
-    return FrameStatus::kBroken;
+  if (!pixels || answer->pixelsInPlace) return FrameStatus::kOk;
+  std::size_t bytes = ImageBytes(answer->width, answer->height, answer->planes);
+  if (into != nullptr && bytes == intoBytes) {
+    if (!in.read(in.context, into, bytes)) {
+      *error = "the stream ended inside the image";
+      return FrameStatus::kBroken;
+    }
+    answer->pixelsInPlace = true;
+    return FrameStatus::kOk;
   }
+  if (!ReadBytes(in, &answer->pixels, bytes, "image", error)) return FrameStatus::kBroken;
   return FrameStatus::kOk;
 }
 

@@ -26,7 +26,11 @@ enum class RequestKind : std::uint32_t {
   kDescribe = 3,  // the module's property list, in the answer's notes
   kStop = 4,      // the user asked to stop: the run in hand ends through the abort test
   kQuit = 5,      // no more requests: the host unloads the module and exits
+  kShare = 6,     // a file, by its Unix path, that later runs' pixels lie in
 };
+
+// Files a host maps for pixels at once (a worker's images in flight).
+constexpr std::uint32_t kSharedSlots = 4;
 
 // The largest image a request may carry: the filter record's sizes are
 // 16-bit, and the host holds input, output and mask at once.
@@ -44,6 +48,19 @@ struct HostRequest {
   std::uint32_t planes = 0;   // 3 (RGB) or 4 (RGB and transparency)
   std::vector<std::uint8_t> pixels;  // height rows of width pixels of planes bytes
   std::vector<std::uint8_t> mask;    // empty, or one byte a pixel (the selection)
+  // run: -1, the pixels and mask follow the frame; 0 to kSharedSlots - 1, they
+  // lie in that slot's shared file instead (pixels from its first byte, the
+  // mask after them) and the answer's pixels come back there. hasMask says
+  // whether a mask lies there.
+  int sharedSlot = -1;
+  bool hasMask = false;
+  // share: the slot (in sharedSlot) and the Unix path of its file; empty:
+  // the host lets the slot go.
+  std::string sharedPath;
+  // Written instead of pixels and mask when not null (the caller keeps them
+  // alive through the write); never set by a reader.
+  const std::uint8_t* pixelsFrom = nullptr;
+  const std::uint8_t* maskFrom = nullptr;
 };
 
 struct HostAnswer {
@@ -58,6 +75,10 @@ struct HostAnswer {
   std::uint32_t height = 0;
   std::uint32_t planes = 0;
   std::vector<std::uint8_t> pixels;
+  // The pixels after the run lie where the request's did, not in pixels: in
+  // the request's shared slot (the host writes them there), or in the buffer
+  // the reader was given.
+  bool pixelsInPlace = false;
 };
 
 // A byte stream: read fills exactly n bytes or answers false (end or error);
@@ -79,7 +100,15 @@ bool WriteRequest(const ByteWriter& out, const HostRequest& request);
 FrameStatus ReadRequest(const ByteReader& in, HostRequest* request, std::string* error);
 
 bool WriteAnswer(const ByteWriter& out, const HostAnswer& answer);
-FrameStatus ReadAnswer(const ByteReader& in, HostAnswer* answer, std::string* error);
+// into: when not null, pixels that follow the frame and are exactly intoBytes
+// long are read there (pixelsInPlace set) instead of into answer->pixels, so
+// a batch reuses one buffer and nothing is zero-filled first.
+FrameStatus ReadAnswer(const ByteReader& in, HostAnswer* answer, std::string* error,
+                       std::uint8_t* into = nullptr, std::size_t intoBytes = 0);
+
+// The bytes a run's shared slot must hold: the pixels, then the mask.
+std::size_t SharedBytes(std::uint32_t width, std::uint32_t height, std::uint32_t planes,
+                        bool mask);
 
 // Whether a request's image fields describe an image the host can take:
 // sides 1..kMostImageSide, kMostImagePixels at most, 3 or 4 planes. One

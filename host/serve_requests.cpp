@@ -2,7 +2,8 @@
 //
 // The pixels of a request become the run's image without a copy, and the
 // image after the run becomes the answer's pixels the same way: a large image
-// lies in the 32-bit host's memory as few times as the run needs.
+// lies in the 32-bit host's memory as few times as the run needs. Pixels in a
+// shared file are mapped for the run and the module works on them in place.
 #include "host/serve_requests.h"
 
 #include <utility>
@@ -10,6 +11,7 @@
 #include "contract/host_interface.h"
 #include "host/module_description.h"
 #include "host/result_text.h"
+#include "host/shared_files_win32.h"
 #include "host/statistics_location_win32.h"
 
 namespace {
@@ -29,7 +31,8 @@ void SetHostError(HostAnswer* answer, const std::string& error) {
   if (!error.empty() && answer->result == 0) answer->resultText.clear();
 }
 
-HostAnswer Run(FilterSession* session, RequestQueue* queue, QueuedRequest* queued) {
+HostAnswer Run(FilterSession* session, RequestQueue* queue, QueuedRequest* queued,
+               SharedFiles* shared) {
   HostRequest& request = queued->request;
   // A run stopped before it began (a stop that came right after it, or the
   // end of the input) never reaches the module, so no dialog opens for it.
@@ -44,6 +47,21 @@ HostAnswer Run(FilterSession* session, RequestQueue* queue, QueuedRequest* queue
   image.height = static_cast<int>(request.height);
   image.planes = static_cast<int>(request.planes);
   image.pixels = std::move(request.pixels);
+  std::uint8_t* view = nullptr;
+  if (request.sharedSlot >= 0) {
+    std::string error;
+    std::size_t pixelBytes = PixelCount(image) * static_cast<std::size_t>(image.planes);
+    view = MapShared(shared, request.sharedSlot,
+                     SharedBytes(request.width, request.height, request.planes, request.hasMask),
+                     &error);
+    if (view == nullptr) {
+      HostAnswer answer = Answer(RequestKind::kRun, 0, 0);
+      SetHostError(&answer, error);
+      return answer;
+    }
+    image.shared = view;
+    if (request.hasMask) request.mask.assign(view + pixelBytes, view + pixelBytes + PixelCount(image));
+  }
   RunStopContext stopContext{queue, queued->run};
   session->stop = StopTest{RunStopRequested, &stopContext};
   RunRequest run;
@@ -52,6 +70,8 @@ HostAnswer Run(FilterSession* session, RequestQueue* queue, QueuedRequest* queue
   RunOutcome outcome =
       RunFilter(session, &image, request.mask.empty() ? nullptr : &request.mask, run);
   session->stop = StopTest{};
+  // What the module wrote is in the command's memory already.
+  UnmapShared(view);
 
   HostAnswer answer = Answer(RequestKind::kRun, outcome.result, outcome.selector);
   SetHostError(&answer, outcome.hostError);
@@ -61,6 +81,7 @@ HostAnswer Run(FilterSession* session, RequestQueue* queue, QueuedRequest* queue
     answer.height = request.height;
     answer.planes = request.planes;
     answer.pixels = std::move(image.pixels);
+    answer.pixelsInPlace = view != nullptr;
   }
   return answer;
 }
@@ -89,21 +110,29 @@ HostAnswer DescribeAnswer(const FilterSession* session, const std::string& shown
 
 ServeEnd ServeRequests(FilterSession* session, RequestQueue* queue, const ByteWriter& out,
                        const std::string& shownModule, std::string* error) {
+  SharedFiles shared;
+  ServeEnd end = ServeEnd::kDone;
   for (;;) {
     QueuedRequest next;
-    switch (TakeRequest(queue, &next, error)) {
-      case NextRequest::kEnd:
-        return ServeEnd::kDone;
-      case NextRequest::kBroken:
-        return ServeEnd::kBrokenInput;
-      case NextRequest::kRequest:
-        break;
+    NextRequest taken = TakeRequest(queue, &next, error);
+    if (taken == NextRequest::kEnd) break;
+    if (taken == NextRequest::kBroken) {
+      end = ServeEnd::kBrokenInput;
+      break;
     }
     HostAnswer answer;
     switch (next.request.kind) {
       case RequestKind::kRun:
-        answer = Run(session, queue, &next);
+        answer = Run(session, queue, &next, &shared);
         break;
+      case RequestKind::kShare: {
+        answer = Answer(RequestKind::kShare, 0, 0);
+        std::string why;
+        if (!ShareFile(&shared, next.request.sharedSlot, next.request.sharedPath, &why)) {
+          SetHostError(&answer, why);
+        }
+        break;
+      }
       case RequestKind::kAbout:
         answer = About(session);
         break;
@@ -118,7 +147,10 @@ ServeEnd ServeRequests(FilterSession* session, RequestQueue* queue, const ByteWr
     next = QueuedRequest{};
     if (!WriteAnswer(out, answer)) {
       *error = "could not write an answer: the command has gone";
-      return ServeEnd::kOutputClosed;
+      end = ServeEnd::kOutputClosed;
+      break;
     }
   }
+  CloseSharedFiles(&shared);
+  return end;
 }

@@ -88,6 +88,33 @@ TEST_F(HostPixelExchange, DeliversExactlyTheRequestedPlanesAndTakesTheOutputBack
   EXPECT_EQ(exchange.requests, 1);
 }
 
+TEST_F(HostPixelExchange, WholeRowsOfEveryPlaneBothWaysAreTheImagesOwnRows) {
+  // Pixels that lie in memory shared with the command, as a batch hands them.
+  std::vector<std::uint8_t> sharedPixels = image.pixels;
+  image.pixels.clear();
+  image.shared = sharedPixels.data();
+  Attach(false);
+  Ask(HostRect{2, 0, 4, 6}, 0, 3);
+  ASSERT_EQ(DeliverRequest(&exchange), 0);
+  EXPECT_EQ(record.inData, sharedPixels.data() + 2 * 24);
+  EXPECT_EQ(record.outData, record.inData);
+  EXPECT_EQ(record.outRowBytes, 24);
+  static_cast<std::uint8_t*>(record.outData)[0] = 0x11;
+  EXPECT_EQ(sharedPixels[2 * 24], 0x11);
+  EXPECT_EQ(exchange.in.data, nullptr) << "no buffer beside the image";
+  EXPECT_EQ(exchange.out.data, nullptr);
+  // Fewer planes than the image has: copies, as before, over the shared rows.
+  Ask(HostRect{0, 0, 5, 6}, 0, 2);
+  ASSERT_EQ(DeliverRequest(&exchange), 0);
+  EXPECT_EQ(exchange.outputsTaken, 1);
+  EXPECT_NE(record.inData, record.outData);
+  EXPECT_EQ(static_cast<const std::uint8_t*>(record.inData)[2 * 18], 0x11);
+  static_cast<std::uint8_t*>(record.outData)[1] = 0x22;
+  TakeOutputBack(&exchange);
+  EXPECT_EQ(sharedPixels[1], 0x22);
+  EXPECT_EQ(exchange.outputsTaken, 2);
+}
+
 TEST_F(HostPixelExchange, RefusesAreasAndPlanesTheImageDoesNotHave) {
   struct Case {
     HostRect rect;

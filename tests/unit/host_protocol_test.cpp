@@ -34,6 +34,22 @@ HostRequest Plain(RequestKind kind) {
   return r;
 }
 
+HostRequest Share(int slot, const std::string& path) {
+  HostRequest r = Plain(RequestKind::kShare);
+  r.sharedSlot = slot;
+  r.sharedPath = path;
+  return r;
+}
+
+// A run whose pixels (and mask) lie in a shared slot: nothing follows it.
+HostRequest SharedRun(int slot, bool mask) {
+  HostRequest r = RunRequest(4000, 3000, 3, false);
+  r.pixels.clear();
+  r.sharedSlot = slot;
+  r.hasMask = mask;
+  return r;
+}
+
 HostAnswer SomeAnswer(bool pixels) {
   HostAnswer a;
   a.kind = RequestKind::kRun;
@@ -61,6 +77,9 @@ void ExpectSame(const HostRequest& a, const HostRequest& b) {
   EXPECT_EQ(a.planes, b.planes);
   EXPECT_EQ(a.pixels, b.pixels);
   EXPECT_EQ(a.mask, b.mask);
+  EXPECT_EQ(a.hasMask, b.hasMask);
+  EXPECT_EQ(a.sharedSlot, b.sharedSlot);
+  EXPECT_EQ(a.sharedPath, b.sharedPath);
 }
 
 void ExpectSame(const HostAnswer& a, const HostAnswer& b) {
@@ -75,6 +94,7 @@ void ExpectSame(const HostAnswer& a, const HostAnswer& b) {
   EXPECT_EQ(a.height, b.height);
   EXPECT_EQ(a.planes, b.planes);
   EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_EQ(a.pixelsInPlace, b.pixelsInPlace);
 }
 
 std::vector<std::uint8_t> Frame(const HostRequest& r) {
@@ -94,9 +114,18 @@ void Put32(std::vector<std::uint8_t>* bytes, std::size_t at, std::uint32_t v) {
 }
 
 TEST(HostProtocol, EveryKindComesBackAsWrittenFrameAfterFrame) {
-  const HostRequest requests[] = {RunRequest(5, 3, 3, true), RunRequest(2, 7, 4, false),
-                                  Plain(RequestKind::kAbout), Plain(RequestKind::kDescribe),
-                                  Plain(RequestKind::kStop), Plain(RequestKind::kQuit)};
+  HostRequest masked = RunRequest(5, 3, 3, true);
+  masked.hasMask = true;
+  const HostRequest requests[] = {masked,
+                                  RunRequest(2, 7, 4, false),
+                                  Share(3, "/proc/77/fd/5"),
+                                  SharedRun(3, true),
+                                  SharedRun(0, false),
+                                  Share(0, ""),
+                                  Plain(RequestKind::kAbout),
+                                  Plain(RequestKind::kDescribe),
+                                  Plain(RequestKind::kStop),
+                                  Plain(RequestKind::kQuit)};
   MemoryStream stream;
   for (const HostRequest& r : requests) ASSERT_TRUE(WriteRequest(MemoryWriter(&stream), r));
   ByteReader in = MemoryReader(&stream);
@@ -109,7 +138,10 @@ TEST(HostProtocol, EveryKindComesBackAsWrittenFrameAfterFrame) {
   HostRequest none;
   EXPECT_EQ(ReadRequest(in, &none, &error), FrameStatus::kEnd);
 
-  const HostAnswer answers[] = {SomeAnswer(true), SomeAnswer(false), HostAnswer{}};
+  HostAnswer inPlace = SomeAnswer(true);
+  inPlace.pixels.clear();
+  inPlace.pixelsInPlace = true;
+  const HostAnswer answers[] = {SomeAnswer(true), SomeAnswer(false), inPlace, HostAnswer{}};
   MemoryStream back;
   for (const HostAnswer& a : answers) ASSERT_TRUE(WriteAnswer(MemoryWriter(&back), a));
   ByteReader answersIn = MemoryReader(&back);
@@ -129,6 +161,41 @@ TEST(HostProtocol, TheRequestHeaderLiesAsDocumented) {
                                    1, 0, 0, 0, 3, 0, 0, 0};
   ASSERT_EQ(bytes.size(), 32u + 6 + 2);
   EXPECT_EQ(std::memcmp(bytes.data(), header, 32), 0);
+
+  std::vector<std::uint8_t> shared = Frame(SharedRun(2, true));
+  ASSERT_EQ(shared.size(), 32u);
+  EXPECT_EQ(shared[17], 1);
+  EXPECT_EQ(shared[18], 1);
+  EXPECT_EQ(shared[19], 2);
+  std::vector<std::uint8_t> share = Frame(Share(1, "/a"));
+  const std::uint8_t shareHead[16] = {'O', 'R', 'V', 'Q', 1, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0};
+  ASSERT_EQ(share.size(), 32u + 4 + 2);
+  EXPECT_EQ(std::memcmp(share.data(), shareHead, 16), 0);
+  EXPECT_EQ(share[32], 2);
+  EXPECT_EQ(share[36], '/');
+  EXPECT_EQ(SharedBytes(4, 2, 3, true), 24u + 8);
+}
+
+TEST(HostProtocol, AnAnswersPixelsAreReadIntoTheBufferGivenWhenTheyFitExactly) {
+  HostAnswer a = SomeAnswer(true);
+  MemoryStream stream{Frame(a), 0};
+  std::vector<std::uint8_t> buffer(24, 1);
+  HostAnswer read;
+  std::string error;
+  ASSERT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error, buffer.data(), buffer.size()),
+            FrameStatus::kOk)
+      << error;
+  EXPECT_TRUE(read.pixelsInPlace);
+  EXPECT_TRUE(read.pixels.empty());
+  EXPECT_EQ(buffer, a.pixels);
+  // Another size goes into the answer itself.
+  stream.at = 0;
+  std::vector<std::uint8_t> small(23, 1);
+  ASSERT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error, small.data(), small.size()),
+            FrameStatus::kOk);
+  EXPECT_FALSE(read.pixelsInPlace);
+  EXPECT_EQ(read.pixels, a.pixels);
+  EXPECT_EQ(small, std::vector<std::uint8_t>(23, 1));
 }
 
 struct Damage {
@@ -145,9 +212,11 @@ TEST(HostProtocol, DamagedRequestsAreRefusedWithTheirReason) {
       {"another magic", 0, 0x51565258, false, "not a frame of the host protocol"},
       {"another version", 4, 2, false, "protocol version 2"},
       {"kind 0", 8, 0, false, "unknown request kind 0"},
-      {"kind 6", 8, 6, false, "unknown request kind 6"},
+      {"kind 7", 8, 7, false, "unknown request kind 7"},
       {"a flag of 2", 16, 0x0102, false, "unknown flags"},
-      {"reserved bytes set", 16, 0x00010101, false, "unknown flags"},
+      {"reserved bytes set", 16, 0x00020101, false, "unknown flags"},
+      {"a slot without the shared flag", 16, 0x01000101, false, "unknown flags"},
+      {"a shared slot past the last", 16, 0x04010101, false, "unknown flags"},
       {"no width", 20, 0, false, "0 x 2 pixels"},
       {"too wide", 20, 30001, false, "30001 x 2 pixels"},
       {"two planes", 28, 2, false, "2 planes"},
@@ -176,6 +245,11 @@ TEST(HostProtocol, DamagedRequestsAreRefusedWithTheirReason) {
   std::string why;
   EXPECT_EQ(ReadRequest(MemoryReader(&spare), &notRun, &why), FrameStatus::kBroken);
   EXPECT_NE(why.find("unknown fields"), std::string::npos) << why;
+  std::vector<std::uint8_t> share = Frame(Share(0, "/x"));
+  Put32(&share, 12, kSharedSlots);
+  MemoryStream badSlot{share, 0};
+  EXPECT_EQ(ReadRequest(MemoryReader(&badSlot), &notRun, &why), FrameStatus::kBroken);
+  EXPECT_NE(why.find("shared slot 4"), std::string::npos) << why;
   // Both sides within range, the whole too large: refused before any pixel.
   std::vector<std::uint8_t> huge = good;
   Put32(&huge, 20, 30000);
@@ -192,7 +266,7 @@ TEST(HostProtocol, DamagedAnswersAreRefusedWithTheirReason) {
   const std::vector<std::uint8_t> good = Frame(SomeAnswer(true));
   const Damage cases[] = {
       {"too many notes", 32, 65, false, "65 notes"},
-      {"reserved word set", 36, 1, false, "unknown fields"},
+      {"reserved word set", 36, 2, false, "unknown fields"},
       {"a size but no planes", 28, 0, false, "a size but no planes"},
       {"too wide an image", 20, 40000, false, "40000 x 2"},
       {"a text longer than allowed", 40, 65537, false, "65537 bytes"},

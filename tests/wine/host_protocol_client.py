@@ -7,7 +7,7 @@ import struct
 import subprocess
 import threading
 
-RUN, ABOUT, DESCRIBE, STOP, QUIT = 1, 2, 3, 4, 5
+RUN, ABOUT, DESCRIBE, STOP, QUIT, SHARE = 1, 2, 3, 4, 5, 6
 VERSION = 1
 
 
@@ -16,13 +16,25 @@ def code(text):
     return struct.unpack(">I", text.encode("ascii"))[0]
 
 
-def request(kind, mode=0, dialog=False, width=0, height=0, planes=0, pixels=b"", mask=None):
+def request(kind, mode=0, dialog=False, width=0, height=0, planes=0, pixels=b"", mask=None,
+            slot=None):
+    """A frame; slot: the run's pixels (and mask, when mask is True) lie in that
+    shared slot, and nothing follows the header."""
     header = struct.pack("<4sIII", b"ORVQ", VERSION, kind, mode if kind == RUN else 0)
     if kind == RUN:
-        header += struct.pack("<BBHIII", 1 if dialog else 0, 0 if mask is None else 1, 0,
-                              width, height, planes)
+        header += struct.pack("<BBBBIII", 1 if dialog else 0, 0 if mask is None else 1,
+                              0 if slot is None else 1, slot or 0, width, height, planes)
+        if slot is not None:
+            return header
         return header + bytes(pixels) + (bytes(mask) if mask is not None else b"")
     return header + bytes(16)
+
+
+def share(slot, path):
+    """The share request: the Unix path of the file the slot's pixels lie in."""
+    name = os.fsencode(path)
+    return (struct.pack("<4sIII", b"ORVQ", VERSION, SHARE, slot) + bytes(16) +
+            struct.pack("<I", len(name)) + name)
 
 
 class Answer:
@@ -32,6 +44,7 @@ class Answer:
         self.result_text = self.host_error = ""
         self.notes = []
         self.pixels = b""
+        self.in_place = False
 
     def __repr__(self):
         return ("Answer(kind=%d result=%d selector=%d mode=%x %dx%dx%d text=%r error=%r "
@@ -85,14 +98,15 @@ class Host:
         header = self._exact(40)
         magic, version, kind, result, selector, mode, width, height, planes, notes, zero = \
             struct.unpack("<4sIIhhIIIIII", header)
-        assert magic == b"ORVA" and version == VERSION and zero == 0, header
+        assert magic == b"ORVA" and version == VERSION and zero in (0, 1), header
         a = Answer()
         a.kind, a.result, a.selector, a.recorded_mode = kind, result, selector, mode
         a.width, a.height, a.planes = width, height, planes
         a.result_text = self._text()
         a.host_error = self._text()
         a.notes = [self._text() for _ in range(notes)]
-        if planes:
+        a.in_place = zero == 1
+        if planes and not a.in_place:
             a.pixels = self._exact(width * height * planes)
         return a
 

@@ -1,6 +1,7 @@
 # host_protocol_test.py - orvane-host.exe driven through its protocol, as the
 # orvane command drives it: probe filters made for the purpose, then the real
 # module. Runs inside the private Wine prefix of host_protocol_test.sh.
+import mmap
 import os
 import select
 import shutil
@@ -13,8 +14,8 @@ import unittest
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from host_protocol_client import (ABOUT, DESCRIBE, QUIT, RUN, STOP, Host, code,  # noqa: E402
-                                  request)
+from host_protocol_client import (ABOUT, DESCRIBE, QUIT, RUN, SHARE, STOP, Host,  # noqa: E402
+                                  code, request, share)
 
 PROBES = os.environ.get("ORVANE_PROBE_DIR", "")
 APPLY, ANALYZE = code("mox3"), code("mox2")
@@ -85,6 +86,55 @@ class ProbeModules(HostCase):
                 self.assertEqual(answer.result_text, "done")
                 self.assertEqual(answer.recorded_mode, APPLY)  # what the probe's Finish wrote
                 np.testing.assert_array_equal(pixels(answer), expected)
+        self.quit(host)
+
+    def test_pixels_in_shared_memory_are_changed_in_place(self):
+        # The command's way: a memory file of its own, named for the host by
+        # its path under /proc; the pipe keeps working beside it.
+        host = self.start(probe("probe_filter"))
+        rgb, rgba = pattern(7, 5, 3), pattern(6, 4, 4, seed=2)
+        mask = np.array([[0, 255, 128, 10, 255, 0]] * 4, np.uint8)
+        fd = os.memfd_create("orvane-test-pixels")
+        self.addCleanup(os.close, fd)
+        os.ftruncate(fd, rgba.size + mask.size)
+        memory = mmap.mmap(fd, rgba.size + mask.size)
+        self.addCleanup(memory.close)
+        path = "/proc/%d/fd/%d" % (os.getpid(), fd)
+        answer = host.ask(share(2, path))
+        self.assertEqual((answer.kind, answer.host_error), (SHARE, ""))
+
+        memory[:rgb.size] = rgb.tobytes()
+        answer = host.ask(request(RUN, APPLY, False, 7, 5, 3, slot=2))
+        self.assertEqual((answer.result, answer.host_error), (0, ""))
+        self.assertTrue(answer.in_place)
+        self.assertEqual((answer.width, answer.height, answer.planes, answer.pixels), (7, 5, 3, b""))
+        shared = np.frombuffer(memory, np.uint8, rgb.size).reshape(rgb.shape)
+        np.testing.assert_array_equal(shared, 255 - rgb)
+
+        # With transparency and a selection after the pixels: blended by it.
+        memory[:rgba.size] = rgba.tobytes()
+        memory[rgba.size:] = mask.tobytes()
+        a, m = rgba.astype(np.uint32), mask.astype(np.uint32)[..., None]
+        blended = rgba.copy()
+        blended[..., :3] = ((a[..., :3] * (255 - m) + (255 - a[..., :3]) * m + 127) // 255)
+        answer = host.ask(request(RUN, APPLY, False, 6, 4, 4, mask=True, slot=2))
+        self.assertEqual((answer.result, answer.host_error, answer.in_place), (0, "", True))
+        shared = np.frombuffer(memory, np.uint8, rgba.size).reshape(rgba.shape)
+        np.testing.assert_array_equal(shared, blended)
+
+        # Refused, and the host goes on: a slot with no file, a run larger
+        # than the file, a file that does not open.
+        for what, frame, says in [
+                ("no file", request(RUN, APPLY, False, 7, 5, 3, slot=0), "has no file"),
+                ("too large", request(RUN, APPLY, False, 70, 50, 3, slot=2), "shorter"),
+                ("missing", share(1, "/proc/%d/fd/999" % os.getpid()), "cannot open")]:
+            with self.subTest(what):
+                self.assertIn(says, host.ask(frame).host_error)
+        # The slot let go; the pipe still serves.
+        self.assertEqual(host.ask(share(2, "")).host_error, "")
+        self.assertIn("has no file", host.ask(request(RUN, APPLY, False, 7, 5, 3, slot=2)).host_error)
+        answer = host.ask(run(rgb))
+        np.testing.assert_array_equal(pixels(answer), 255 - rgb)
         self.quit(host)
 
     def test_large_images_come_back_unchanged_through_a_pass_through_module(self):
