@@ -2,6 +2,7 @@
 // their results in input order from the calling thread.
 #include "command/batch.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -14,11 +15,15 @@
 #include <optional>
 #include <thread>
 
+#include "command/job_count.h"
 #include "command/report.h"
 #include "command/signals.h"
 #include "contract/recorded_settings.h"
 
 namespace {
+
+// A worker's images in flight: one decoding, one in the host, one saving.
+constexpr int kImagesInFlight = 3;
 
 struct Slot {
   bool ready = false;
@@ -61,42 +66,90 @@ std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared) {
   }
 }
 
+// The module's pause lasts until the seconds clock passes its start + 3, so
+// a worker's pauses end on whole seconds, one round of its images every 3 s.
+// Hosts started all at once would end their pauses on the same second and
+// leave the cores idle in between; spread over this cycle, a third of the
+// workers finish each second.
+constexpr double kPauseCycleSeconds = 3.0;
+
+// Waits the delay, or less when a stop comes.
+void WaitUnlessStopped(double seconds) {
+  if (seconds <= 0) return;
+  pollfd stop{StopDescriptor(), POLLIN, 0};
+  poll(&stop, 1, static_cast<int>(seconds * 1000));
+}
+
+// A host with the worker's pixel slots shared; false with *error when it did
+// not start (a slot it did not take only sends its pixels through the pipes).
+bool StartShared(const HostLaunch& launch, double delay, HostProcess* host, PixelSlot* pixels,
+                 std::string* error) {
+  WaitUnlessStopped(delay);
+  if (StopSignal() != 0) {
+    *error = "stopped";
+    return false;
+  }
+  if (!host->Start(launch, error)) return false;
+  for (int k = 0; k < kImagesInFlight; ++k) host->Share(pixels[k]);
+  return true;
+}
+
 // A worker's images go through three steps at once: while its host runs
 // one, the next is decoded and the one before saved, so the host waits on
-// neither. Every image taken gets its slot, stopped or not.
-void Work(const BatchPlan& plan, Shared* shared, HostProcess* given) {
+// neither. Each of the three lies in a pixel slot of its own from its decode
+// to its save. The worker's own host starts (after its turn in the stagger)
+// while its first image decodes. Every image taken gets its result slot,
+// stopped or not.
+void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double startDelay) {
+  PixelSlot pixels[kImagesInFlight] = {PixelSlot(0), PixelSlot(1), PixelSlot(2)};
+  std::size_t taken = 0;
   std::unique_ptr<HostProcess> own;
   HostProcess* host = plan.tables != nullptr ? nullptr : given;
-  auto decode = [&plan](std::size_t i) {
+  // A series maps its images in the command, with no host to share with.
+  const bool slots = plan.tables == nullptr;
+  auto decode = [&plan, slots](std::size_t i, PixelSlot* slot) {
     auto hand = std::make_shared<ImageInHand>();
+    hand->slot = slots ? slot : nullptr;
     DecodeStep(hand.get(), plan.jobs[i].input, plan.settings);
     return hand;
   };
   std::optional<std::size_t> current = Take(plan, shared);
   std::future<std::shared_ptr<ImageInHand>> decoding;
-  if (current) decoding = std::async(std::launch::async, decode, *current);
+  if (current) {
+    decoding =
+        std::async(std::launch::async, decode, *current, &pixels[taken++ % kImagesInFlight]);
+  }
+  std::future<bool> starting;
+  std::string startError;
+  if (current && host == nullptr && plan.tables == nullptr) {
+    own = std::make_unique<HostProcess>();
+    starting = std::async(std::launch::async, StartShared, std::cref(plan.launch), startDelay,
+                          own.get(), pixels, &startError);
+  } else if (current && host != nullptr) {
+    for (PixelSlot& slot : pixels) host->Share(slot);
+  }
   std::future<void> saving;
   while (current) {
     std::shared_ptr<ImageInHand> hand = decoding.get();
     std::optional<std::size_t> next = Take(plan, shared);
-    if (next) decoding = std::async(std::launch::async, decode, *next);
+    if (next) {
+      decoding = std::async(std::launch::async, decode, *next, &pixels[taken++ % kImagesInFlight]);
+    }
     const Job& job = plan.jobs[*current];
+    if (starting.valid() && hand->decoded) {
+      if (starting.get()) {
+        host = own.get();
+      } else if (StopSignal() == 0) {
+        hand->decoded = false;
+        hand->result.status = RunStatus::kHostBroken;
+        hand->result.failure = startError;
+      }
+    }
     if (plan.tables != nullptr && hand->decoded && StopSignal() == 0) {
       MapStep(hand.get(), *plan.tables, job.input);
     } else if (plan.tables == nullptr && hand->decoded && StopSignal() == 0 &&
-               !shared->broken.load()) {
-      if (host == nullptr) {
-        own = std::make_unique<HostProcess>();
-        std::string error;
-        if (own->Start(plan.launch, &error)) {
-          host = own.get();
-        } else {
-          hand->decoded = false;
-          hand->result.status = RunStatus::kHostBroken;
-          hand->result.failure = error;
-        }
-      }
-      if (host != nullptr) HostStep(hand.get(), host, job.input, plan.settings);
+               !shared->broken.load() && host != nullptr) {
+      HostStep(hand.get(), host, job.input, plan.settings);
     } else if (hand->decoded) {
       // Stopped, or another worker's host broke: not done, and not failed.
       hand->decoded = false;
@@ -114,6 +167,7 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given) {
     current = next;
   }
   if (saving.valid()) saving.get();
+  if (starting.valid()) starting.get();
   if (own) own->Finish();
   std::lock_guard<std::mutex> hold(shared->lock);
   --shared->workersLeft;
@@ -172,9 +226,13 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first) {
   if (static_cast<std::size_t>(workers) > plan.jobs.size())
     workers = static_cast<int>(plan.jobs.size());
   shared.workersLeft = workers;
+  RaiseOpenFileLimit();
+  // A batch of one round gains nothing from a stagger, and would wait for it.
+  bool stagger = plan.jobs.size() > static_cast<std::size_t>(workers);
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) {
-    threads.emplace_back(Work, std::cref(plan), &shared, w == 0 ? first : nullptr);
+    double delay = stagger ? kPauseCycleSeconds * w / workers : 0;
+    threads.emplace_back(Work, std::cref(plan), &shared, w == 0 ? first : nullptr, delay);
   }
   auto started = std::chrono::steady_clock::now();
   std::size_t printed = 0;

@@ -209,26 +209,32 @@ bool HostProcess::ReadAll(std::uint8_t* into, std::size_t n) {
 }
 
 ExchangeOutcome HostProcess::Exchange(const HostRequest& request, HostAnswer* answer,
-                                      std::string* error) {
+                                      std::string* error, std::uint8_t* into,
+                                      std::size_t intoBytes) {
   if (pid_ <= 0) {
     *error = "the host program is not running";
     return ExchangeOutcome::kBroken;
   }
   if (StopSignal() != 0) return ExchangeOutcome::kStopped;
+  if (holding_) {
+    holding_ = false;
+    *answer = std::move(held_);
+    return ExchangeOutcome::kAnswered;
+  }
   stopSent_ = false;
   requestSent_ = false;
   deadlineMs_ = 0;
   ByteWriter writer{this, [](void* self, const std::uint8_t* from, std::size_t n) {
                       return static_cast<HostProcess*>(self)->WriteAll(from, n);
                     }};
-  ByteReader reader{this, [](void* self, std::uint8_t* into, std::size_t n) {
-                      return static_cast<HostProcess*>(self)->ReadAll(into, n);
+  ByteReader reader{this, [](void* self, std::uint8_t* to, std::size_t n) {
+                      return static_cast<HostProcess*>(self)->ReadAll(to, n);
                     }};
   bool written = WriteRequest(writer, request);
   requestSent_ = written;
   FrameStatus status = FrameStatus::kBroken;
   std::string frameError;
-  if (written) status = ReadAnswer(reader, answer, &frameError);
+  if (written) status = ReadAnswer(reader, answer, &frameError, into, intoBytes);
   if (StopSignal() != 0) return ExchangeOutcome::kStopped;
   if (status == FrameStatus::kOk) return ExchangeOutcome::kAnswered;
   std::string death = Death();
@@ -240,6 +246,35 @@ ExchangeOutcome HostProcess::Exchange(const HostRequest& request, HostAnswer* an
     *error = "the host program stopped answering";
   }
   return ExchangeOutcome::kBroken;
+}
+
+bool HostProcess::Share(const PixelSlot& slot) {
+  if (slot.index() < 0 || slot.index() >= static_cast<int>(kSharedSlots)) return false;
+  std::string& shared = sharedPaths_[slot.index()];
+  shared.clear();
+  std::string path = slot.SharedPath();
+  if (path.empty() || holding_) return false;
+  HostRequest request;
+  request.kind = RequestKind::kShare;
+  request.sharedSlot = slot.index();
+  request.sharedPath = path;
+  HostAnswer answer;
+  std::string error;
+  if (Exchange(request, &answer, &error) != ExchangeOutcome::kAnswered) return false;
+  if (answer.kind != RequestKind::kShare) {
+    held_ = std::move(answer);
+    holding_ = true;
+    return false;
+  }
+  if (!answer.hostError.empty()) return false;
+  shared = path;
+  return true;
+}
+
+bool HostProcess::Shares(const PixelSlot& slot) const {
+  if (slot.index() < 0 || slot.index() >= static_cast<int>(kSharedSlots)) return false;
+  const std::string& shared = sharedPaths_[slot.index()];
+  return !shared.empty() && shared == slot.SharedPath();
 }
 
 // Whether the host has ended; the first call that sees it reaps it and keeps

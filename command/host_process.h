@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "command/pixel_slot.h"
 #include "host/protocol.h"
 
 struct HostLaunch {
@@ -40,7 +41,18 @@ class HostProcess {
   // Sends the request and reads its answer. When a stop signal arrives while
   // the host works on it, the host gets a stop frame and its answer is still
   // read (the module ends through its abort test), within a grace period.
-  ExchangeOutcome Exchange(const HostRequest& request, HostAnswer* answer, std::string* error);
+  // into: pixels that come back through the pipe with exactly intoBytes are
+  // read there (see ReadAnswer).
+  ExchangeOutcome Exchange(const HostRequest& request, HostAnswer* answer, std::string* error,
+                           std::uint8_t* into = nullptr, std::size_t intoBytes = 0);
+
+  // Offers the slot's memory file to the host for the runs after; false when
+  // the slot has none or the host did not open it (its pixels then go through
+  // the pipes), or when the exchange broke (the next one says how).
+  bool Share(const PixelSlot& slot);
+  // Whether a run's pixels in the slot may lie there for the host: it opened
+  // this very file.
+  bool Shares(const PixelSlot& slot) const;
 
   // Asks the host to quit, closes its input and waits for it a while; a host
   // that does not end is killed with its process group. Safe to call twice.
@@ -57,6 +69,11 @@ class HostProcess {
   bool Reaped();  // reaps the process when it has ended
   std::string Death();
 
+  std::string sharedPaths_[kSharedSlots];
+  // The one answer of a host whose module did not load, when a share
+  // request met it: the next exchange gets it.
+  HostAnswer held_;
+  bool holding_ = false;
   pid_t pid_ = -1;
   int pidfd_ = -1;
   int toHost_ = -1;

@@ -312,7 +312,7 @@ bool InitImageFiles(const char* programName, std::string* error) {
 }
 
 bool ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t* height,
-                std::string* error) {
+                std::string* error, std::uint32_t* planes) {
   if (!IsRegularFile(path, error, "")) return false;
   std::shared_lock<std::shared_mutex> shared(decodes);
   try {
@@ -320,6 +320,11 @@ bool ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t* he
     if (!HostTakes(path, image, error)) return false;
     *width = static_cast<std::uint32_t>(image.width());
     *height = static_cast<std::uint32_t>(image.height());
+    // Grey and RGB become RGB; anything with a second or fifth band keeps
+    // (or is cut to) four. CMYK becomes RGB.
+    int bands = image.bands();
+    bool cmyk = image.interpretation() == VIPS_INTERPRETATION_CMYK;
+    if (planes != nullptr) *planes = (bands == 2 || bands >= 4) && !(cmyk && bands == 4) ? 4 : 3;
     return true;
   } catch (const VError& e) {
     *error = "cannot read " + path + ": " + FirstLine(e.what());
@@ -327,7 +332,8 @@ bool ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t* he
   }
 }
 
-static bool DecodeImageOnce(const std::string& path, DecodedImage* out, std::string* error) {
+static bool DecodeImageOnce(const std::string& path, DecodedImage* out, std::string* error,
+                            const PixelTarget& into) {
   if (!IsRegularFile(path, error, "")) return false;
   try {
     VImage file = Open(path);
@@ -354,11 +360,32 @@ static bool DecodeImageOnce(const std::string& path, DecodedImage* out, std::str
       image = image.extract_band(0, VImage::option()->set("n", 4));
       out->notes.push_back(std::to_string(bands) + " bands; only the first four are used");
     }
+    // Decoded straight into the pixels' one buffer: never a copy beside it.
+    // The buffer is sized for 8-bit samples, which the write must keep to.
+    if (image.format() != VIPS_FORMAT_UCHAR) {
+      *error = "cannot read " + path + ": libvips decoded an unexpected sample format";
+      return false;
+    }
+    size_t size = static_cast<size_t>(image.width()) * image.height() * image.bands();
+    std::uint8_t* at = nullptr;
+    out->external = nullptr;
+    out->pixels.clear();
+    if (into) {
+      at = into(size);
+      if (at == nullptr) {
+        *error = "cannot read " + path + ": no memory for an image of this size";
+        return false;
+      }
+      out->external = at;
+    } else {
+      out->pixels.resize(size);
+      at = out->pixels.data();
+    }
+    VImage target = VImage::new_from_memory(at, size, image.width(), image.height(), image.bands(),
+                                            VIPS_FORMAT_UCHAR);
     WatchForStop(image);
-    size_t size = 0;
-    void* data = image.write_to_memory(&size);
-    out->pixels.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
-    g_free(data);
+    WatchForStop(target);
+    image.write(target);
     if (StopSignal() != 0) {
       *error = "stopped";
       return false;
@@ -456,8 +483,10 @@ bool SavePlain(const std::string& outputName, TemporaryOutput* into, std::uint32
   }
 }
 
-bool DecodeImage(const std::string& path, DecodedImage* image, std::string* error) {
-  return WithoutWarnings(path, "", error, [&] { return DecodeImageOnce(path, image, error); });
+bool DecodeImage(const std::string& path, DecodedImage* image, std::string* error,
+                 const PixelTarget& into) {
+  return WithoutWarnings(path, "", error,
+                         [&] { return DecodeImageOnce(path, image, error, into); });
 }
 
 bool DecodeMask(const std::string& path, std::uint32_t width, std::uint32_t height,

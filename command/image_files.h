@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include <vips/vips8>
@@ -30,16 +31,29 @@ struct DecodedImage {
   std::uint32_t height = 0;
   std::uint32_t planes = 0;  // 3 or 4
   std::vector<std::uint8_t> pixels;
+  // When not null, the pixels lie here instead (a buffer the decode was
+  // given, see PixelTarget) and pixels is empty.
+  std::uint8_t* external = nullptr;
   std::vector<std::string> notes;
+
+  const std::uint8_t* data() const { return external != nullptr ? external : pixels.data(); }
 };
+
+// Where a decode puts the pixels: room for the bytes asked for, or nullptr
+// when there is none (the decode then fails).
+using PixelTarget = std::function<std::uint8_t*(std::size_t bytes)>;
 
 // Opens the image and reads its header only: size and whether the host can
 // take it. For checking every file before the first run changes anything.
+// planes, when asked: 3 or 4, as a decode would give it to the host.
 bool ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t* height,
-                std::string* error);
+                std::string* error, std::uint32_t* planes = nullptr);
 
 // Decodes the whole image; a damaged or truncated file is an error.
-bool DecodeImage(const std::string& path, DecodedImage* image, std::string* error);
+// With into, the pixels are decoded straight into the buffer it gives
+// (image->external), with no copy of them beside it.
+bool DecodeImage(const std::string& path, DecodedImage* image, std::string* error,
+                 const PixelTarget& into = {});
 
 // A mask: one byte a pixel (a colour image counts by its luminance), of the
 // image's size.

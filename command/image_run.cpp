@@ -2,6 +2,7 @@
 // turned into a status and words.
 #include "command/image_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -18,7 +19,7 @@ bool SelectsAnything(const std::vector<std::uint8_t>& mask) {
 }
 
 RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings& settings,
-                    HostAnswer* answer) {
+                    HostAnswer* answer, PixelSlot* slot) {
   const DecodedImage& image = *decoded;
   RunResult result;
   HostRequest request;
@@ -28,10 +29,23 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
   request.width = image.width;
   request.height = image.height;
   request.planes = image.planes;
-  request.pixels = std::move(decoded->pixels);
-  if (settings.mask != nullptr && !settings.mask->empty()) request.mask = *settings.mask;
+  const bool masked = settings.mask != nullptr && !settings.mask->empty();
+  std::uint8_t* into = nullptr;
+  std::size_t intoBytes = 0;
+  if (slot != nullptr && image.external == slot->data() && host->Shares(*slot)) {
+    // Only the header crosses the pipe; the mask goes after the pixels.
+    request.sharedSlot = slot->index();
+    request.hasMask = masked;
+  } else if (image.external != nullptr) {
+    request.pixelsFrom = image.external;
+    into = decoded->external;
+    intoBytes = static_cast<std::size_t>(image.width) * image.height * image.planes;
+  } else {
+    request.pixels = std::move(decoded->pixels);
+  }
+  if (masked && request.sharedSlot < 0) request.maskFrom = settings.mask->data();
   std::string error;
-  ExchangeOutcome outcome = host->Exchange(request, answer, &error);
+  ExchangeOutcome outcome = host->Exchange(request, answer, &error, into, intoBytes);
   if (outcome == ExchangeOutcome::kStopped) {
     result.status = RunStatus::kStopped;
     return result;
@@ -60,7 +74,7 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
                          : answer->resultText;
     return result;
   }
-  bool pixels = !answer->pixels.empty();
+  bool pixels = !answer->pixels.empty() || answer->pixelsInPlace;
   if (pixels && (answer->width != image.width || answer->height != image.height ||
                  answer->planes != image.planes)) {
     result.status = RunStatus::kHostBroken;
@@ -87,10 +101,23 @@ double SecondsSince(std::chrono::steady_clock::time_point started) {
 
 }  // namespace
 
+std::uint8_t* ResultPixels(DecodedImage& image, HostAnswer& answer) {
+  if (answer.pixelsInPlace) return image.external;
+  return answer.pixels.empty() ? nullptr : answer.pixels.data();
+}
+
 void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings) {
   hand->started = std::chrono::steady_clock::now();
   RunResult& result = hand->result;
-  if (!DecodeImage(input, &hand->image, &result.failure)) {
+  PixelTarget into;
+  if (hand->slot != nullptr) {
+    // Room for the mask after the pixels, where a host that maps the slot
+    // finds it.
+    std::size_t maskBytes =
+        settings.mask != nullptr && !settings.mask->empty() ? settings.mask->size() : 0;
+    into = [hand, maskBytes](std::size_t bytes) { return hand->slot->Reserve(bytes + maskBytes); };
+  }
+  if (!DecodeImage(input, &hand->image, &result.failure, into)) {
     result.status = StopSignal() != 0 ? RunStatus::kStopped : RunStatus::kFailed;
     return;
   }
@@ -104,22 +131,28 @@ void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& 
                      std::to_string(image.width) + " x " + std::to_string(image.height);
     return;
   }
+  if (hand->image.external != nullptr && settings.mask != nullptr && !settings.mask->empty()) {
+    std::copy(settings.mask->begin(), settings.mask->end(),
+              hand->image.external + static_cast<std::size_t>(image.width) * image.height *
+                                         image.planes);
+  }
   hand->decoded = true;
 }
 
 void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
               const RunSettings& settings) {
   if (!hand->decoded) return;
-  // The module's run takes the pixels; a blend needs them afterwards.
-  std::vector<std::uint8_t> original;
-  if (settings.strength < kFullStrength) original = hand->image.pixels;
-  RunResult ran = RunModule(host, &hand->image, settings, &hand->answer);
+  // The module changes the pixels (in place, in a slot); a blend needs them
+  // as they were.
   const DecodedImage& image = hand->image;
-  if (ran.status == RunStatus::kDone && !original.empty() &&
-      hand->answer.pixels.size() == original.size()) {
-    BlendPixels(original.data(), hand->answer.pixels.data(),
-                static_cast<std::size_t>(image.width) * image.height, image.planes,
-                settings.strength);
+  const std::size_t bytes = static_cast<std::size_t>(image.width) * image.height * image.planes;
+  std::vector<std::uint8_t> original;
+  if (settings.strength < kFullStrength) original.assign(image.data(), image.data() + bytes);
+  RunResult ran = RunModule(host, &hand->image, settings, &hand->answer, hand->slot);
+  std::uint8_t* result = ResultPixels(hand->image, hand->answer);
+  if (ran.status == RunStatus::kDone && !original.empty() && result != nullptr) {
+    BlendPixels(original.data(), result, static_cast<std::size_t>(image.width) * image.height,
+                image.planes, settings.strength);
   }
   ran.notes.insert(ran.notes.begin(), hand->result.notes.begin(), hand->result.notes.end());
   if (ran.status == RunStatus::kFailed && !ran.failure.empty())
@@ -145,12 +178,12 @@ void MapStep(ImageInHand* hand, const LevelTables& tables, const std::string& in
 
 void SaveStep(ImageInHand* hand, const std::string& output) {
   RunResult& ran = hand->result;
-  if (hand->decoded && ran.status == RunStatus::kDone && !output.empty() &&
-      !hand->answer.pixels.empty()) {
+  const std::uint8_t* pixels = ResultPixels(hand->image, hand->answer);
+  if (hand->decoded && ran.status == RunStatus::kDone && !output.empty() && pixels != nullptr) {
     TemporaryOutput temporary;
     std::vector<std::string> notes;
     bool written = temporary.Create(output, &ran.failure) &&
-                   SaveResult(output, &temporary, hand->image, hand->answer.pixels.data(), &notes,
+                   SaveResult(output, &temporary, hand->image, pixels, &notes,
                               &ran.failure);
     // A stop that came during the save keeps the output as it was.
     if (written && StopSignal() != 0) written = false;

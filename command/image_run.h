@@ -12,6 +12,7 @@
 #include "command/image_files.h"
 #include "command/level_tables.h"
 #include "command/output_files.h"
+#include "command/pixel_slot.h"
 
 struct RunSettings {
   std::uint32_t mode = 0;  // a mode code of contract/recorded_settings.h
@@ -43,19 +44,28 @@ struct RunResult {
 
 // The module's run on an image already decoded; its pixels move into the
 // request (they are not needed again), the answer is kept in *answer (its
-// pixels are the result).
+// pixels are the result). An image decoded into a slot (slot not null) stays
+// there: the host changes it in place when it shares the slot's memory file,
+// otherwise the pixels go through the pipe and come back into the slot.
 RunResult RunModule(HostProcess* host, DecodedImage* image, const RunSettings& settings,
-                    HostAnswer* answer);
+                    HostAnswer* answer, PixelSlot* slot = nullptr);
+
+// The pixels after a run: in the image's own buffer when they came back in
+// place, in the answer otherwise; nullptr when none came back.
+std::uint8_t* ResultPixels(DecodedImage& image, HostAnswer& answer);
 
 // One image on its way: decoded, run in a host, saved. The three steps may
 // run on different threads, one after another, so a worker's host runs one
 // image while the image after it is decoded and the one before it saved.
+// With a slot, the image lies in it from its decode to its save (the
+// worker's slots take turns, one an image in flight).
 struct ImageInHand {
   DecodedImage image;
   HostAnswer answer;
   RunResult result;
   bool decoded = false;
   std::chrono::steady_clock::time_point started;
+  PixelSlot* slot = nullptr;
 };
 void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings);
 void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,

@@ -1,7 +1,8 @@
-// job_count.cpp - the two bounds from the machine (sysconf, /proc/meminfo)
-// and measured costs of one image (docs/benchmarks.md).
+// job_count.cpp - the bounds from the machine (sysconf, /proc/meminfo,
+// getrlimit) and the measured costs of one image (docs/benchmarks.md).
 #include "command/job_count.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -20,18 +22,30 @@
 namespace {
 
 // Measured on 4000 x 3000 JPEG photographs (docs/benchmarks.md): decoding,
-// the transfer both ways, the module's own passes and encoding, in CPU
-// seconds a megapixel, for the command and its host together.
-constexpr double kCpuSecondsPerMegapixel = 0.085;
-// The module's Apply pass waits on the clock this long, idle.
+// the module's own passes and encoding, in CPU seconds a megapixel, for the
+// command, its host and Wine's own processes together.
+constexpr double kCpuSecondsPerMegapixel = 0.025;
+// The module's Apply pass waits for the seconds clock to pass its start + 3.
 constexpr double kPauseSeconds = 3.0;
-// Bytes a pixel and plane a worker holds at its peak: in the command the
-// image being decoded, the one in the host and the one being saved (about
-// four copies), in the host about three and a half; and Wine's own resident
-// memory for one host process.
-constexpr double kWorkerBytesPerPixelPlane = 8;
-constexpr std::uint64_t kWineBytes = 64ull << 20;
-constexpr int kMostJobs = 64;
+// What a worker holds at its peak: its three images in flight, each in one
+// pixel slot the host shares (the host maps the one it runs, the same
+// pages), and besides the images, Wine's host process and the command's
+// share (a worker's threads, libvips' buffers for a decode and a save).
+constexpr double kImagesHeld = 3;
+constexpr std::uint64_t kWorkerFixedBytes = 80ull << 20;
+// Left to the system and everything else: a tenth of what is available, at
+// least this much.
+constexpr std::uint64_t kLeastReservedBytes = 1ull << 30;
+// A worker's descriptors (three pixel slots, the host's three pipes and its
+// process, an input and an output file) and processes (the worker's threads
+// and the host's Wine process with its threads), with room for the rest.
+constexpr std::uint64_t kFilesPerWorker = 12;
+constexpr std::uint64_t kFilesForTheRest = 64;
+constexpr std::uint64_t kProcessesPerWorker = 12;
+constexpr std::uint64_t kProcessesForTheRest = 256;
+// The wineserver's CPU seconds an image (its share of a host's start and the
+// calls of a run).
+constexpr double kWineserverSecondsPerImage = 0.02;
 
 std::uint64_t AvailableBytes() {
   std::ifstream meminfo("/proc/meminfo");
@@ -48,23 +62,68 @@ std::uint64_t AvailableBytes() {
              : 1ull << 30;
 }
 
+std::uint64_t Limit(int resource) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+// How many workers fit in a limit: unbounded (as the int's most) when there
+// is none.
+int WorkersWithin(std::uint64_t limit, std::uint64_t forTheRest, std::uint64_t perWorker) {
+  if (limit == 0) return std::numeric_limits<int>::max();
+  if (limit <= forTheRest + perWorker) return 1;
+  std::uint64_t n = (limit - forTheRest) / perWorker;
+  return static_cast<int>(std::min<std::uint64_t>(n, std::numeric_limits<int>::max()));
+}
+
+int AtLeastOne(double n) {
+  if (!(n >= 1)) return 1;
+  return n >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                              : static_cast<int>(n);
+}
+
 }  // namespace
 
-JobBounds EstimateBounds(std::uint32_t width, std::uint32_t height, std::uint32_t planes) {
+void RaiseOpenFileLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+}
+
+Machine ThisMachine() {
+  RaiseOpenFileLimit();
+  Machine m;
+  m.cores = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  m.availableBytes = AvailableBytes();
+  m.openFiles = Limit(RLIMIT_NOFILE);
+  m.processes = Limit(RLIMIT_NPROC);
+  return m;
+}
+
+JobBounds EstimateBounds(const Machine& machine, std::uint32_t width, std::uint32_t height,
+                         std::uint32_t planes) {
   JobBounds b;
   double megapixels = static_cast<double>(width) * height / 1e6;
   b.cpuSecondsPerImage = std::max(0.01, megapixels * kCpuSecondsPerMegapixel);
   b.pauseSeconds = kPauseSeconds;
-  b.cores = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-  b.bytesPerWorker = kWineBytes + static_cast<std::uint64_t>(static_cast<double>(width) * height *
-                                                             planes * kWorkerBytesPerPixelPlane);
-  b.availableBytes = AvailableBytes();
-  double byCores = b.cores * (b.cpuSecondsPerImage + b.pauseSeconds) / b.cpuSecondsPerImage;
-  b.byCores =
-      static_cast<int>(std::clamp(std::floor(byCores), 1.0, static_cast<double>(kMostJobs)));
-  b.byMemory = static_cast<int>(std::clamp(
-      static_cast<double>(b.availableBytes / std::max<std::uint64_t>(b.bytesPerWorker, 1)), 1.0,
-      static_cast<double>(kMostJobs)));
+  double imageBytes = static_cast<double>(width) * height * std::max<std::uint32_t>(planes, 3);
+  b.bytesPerWorker = kWorkerFixedBytes + static_cast<std::uint64_t>(imageBytes * kImagesHeld);
+  b.reservedBytes = std::max(kLeastReservedBytes, machine.availableBytes / 10);
+  std::uint64_t usable =
+      machine.availableBytes > b.reservedBytes ? machine.availableBytes - b.reservedBytes : 0;
+  int cores = std::max(1, machine.cores);
+  b.byCores = AtLeastOne(std::floor(cores * (b.cpuSecondsPerImage + b.pauseSeconds) /
+                                    b.cpuSecondsPerImage));
+  b.byMemory = AtLeastOne(std::floor(static_cast<double>(usable) /
+                                     static_cast<double>(b.bytesPerWorker)));
+  b.byFiles = WorkersWithin(machine.openFiles, kFilesForTheRest, kFilesPerWorker);
+  b.byProcesses = WorkersWithin(machine.processes, kProcessesForTheRest, kProcessesPerWorker);
+  b.byWineserver = AtLeastOne(std::floor((b.cpuSecondsPerImage + b.pauseSeconds) /
+                                         kWineserverSecondsPerImage));
+  b.jobs = std::min({b.byCores, b.byMemory, b.byFiles, b.byProcesses, b.byWineserver});
   return b;
 }
 
@@ -111,12 +170,14 @@ std::vector<std::size_t> Candidates(const std::vector<Job>& jobs) {
 // small first image would hold too many large ones at once. Images that
 // cannot be read fail in their turn; with none readable the bound falls back
 // to a large photograph.
-JobBounds BoundsOfLargest(const std::vector<Job>& jobs) {
+JobBounds BoundsOfLargest(const std::vector<Job>& jobs, const Machine& machine) {
   std::vector<std::size_t> candidates = Candidates(jobs);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes(candidates.size(), {0, 0});
+  std::vector<std::uint32_t> planes(candidates.size(), 3);
   OnThreads(candidates.size(), [&](std::size_t c) {
     std::string ignored;
-    if (!ProbeImage(jobs[candidates[c]].input, &sizes[c].first, &sizes[c].second, &ignored)) {
+    if (!ProbeImage(jobs[candidates[c]].input, &sizes[c].first, &sizes[c].second, &ignored,
+                    &planes[c])) {
       sizes[c] = {0, 0};
     }
   });
@@ -127,21 +188,23 @@ JobBounds BoundsOfLargest(const std::vector<Job>& jobs) {
                                    [&](const auto& a, const auto& b) { return area(a) < area(b); });
   std::uint32_t width = 4000, height = 3000;
   if (area(largest) > 0) std::tie(width, height) = largest;
-  return EstimateBounds(width, height, 4);
+  // Transparency anywhere counts for the largest too.
+  std::uint32_t most = area(largest) > 0 ? *std::max_element(planes.begin(), planes.end()) : 4;
+  return EstimateBounds(machine, width, height, most);
 }
 
 }  // namespace
 
-int DefaultJobs(const std::vector<Job>& jobs) {
+int DefaultJobs(const std::vector<Job>& jobs, const Machine& machine) {
   if (jobs.size() <= 1) return 1;
-  JobBounds b = BoundsOfLargest(jobs);
-  int jobsNow = std::min(b.byCores, b.byMemory);
-  return static_cast<int>(std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(jobsNow)));
+  JobBounds b = BoundsOfLargest(jobs, machine);
+  return static_cast<int>(std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(b.jobs)));
 }
 
 int DefaultMappingJobs(const std::vector<Job>& jobs) {
   if (jobs.size() <= 1) return 1;
-  JobBounds b = BoundsOfLargest(jobs);
-  int jobsNow = std::min(b.cores, b.byMemory);
+  Machine machine = ThisMachine();
+  JobBounds b = BoundsOfLargest(jobs, machine);
+  int jobsNow = std::min(machine.cores, b.byMemory);
   return static_cast<int>(std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(jobsNow)));
 }

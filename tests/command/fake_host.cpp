@@ -8,9 +8,14 @@
 //   FAKE_HOST_LOAD_ERROR answer a describe with this host error and exit 1
 //   FAKE_HOST_CHOSEN_MODE the mode "chosen in the dialog" (mox2, mox3, mox4),
 //                        run instead of the one asked for
-// A run inverts planes 0 to 2 (Apply) or sends no pixels back (Analyze);
-// a stop during the pause answers -128.
+//   FAKE_HOST_NO_SHARE   refuse every shared file, as a host that cannot
+//                        open one does
+// A run inverts planes 0 to 2 (Apply) or sends no pixels back (Analyze), in
+// the shared file when its pixels lie there; a stop during the pause answers
+// -128.
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,6 +66,8 @@ int main() {
   const char* pause = std::getenv("FAKE_HOST_PAUSE_MS");
   const char* loadError = std::getenv("FAKE_HOST_LOAD_ERROR");
   const char* chosen = std::getenv("FAKE_HOST_CHOSEN_MODE");
+  const bool noShare = std::getenv("FAKE_HOST_NO_SHARE") != nullptr;
+  std::string sharedPaths[kSharedSlots];
   ByteReader in{nullptr, ReadFd};
   ByteWriter out{nullptr, WriteFd};
   if (die != nullptr && std::strcmp(die, "start") == 0) return 3;
@@ -82,6 +89,12 @@ int main() {
     answer.kind = request.kind;
     if (request.kind == RequestKind::kDescribe) {
       answer.notes = {"filter module: the fake host's"};
+    } else if (request.kind == RequestKind::kShare) {
+      if (noShare) {
+        answer.hostError = "the fake host shares nothing";
+      } else {
+        sharedPaths[request.sharedSlot] = request.sharedPath;
+      }
     } else if (request.kind == RequestKind::kRun) {
       if (die != nullptr && std::strcmp(die, "run") == 0) {
         std::fputs("fake host: dying as asked\n", stderr);
@@ -99,11 +112,29 @@ int main() {
         answer.width = request.width;
         answer.height = request.height;
         answer.planes = request.planes;
-        answer.pixels = request.pixels;
-        for (std::size_t i = 0; i < answer.pixels.size(); ++i) {
-          if (i % request.planes < 3)
-            answer.pixels[i] = static_cast<std::uint8_t>(255 - answer.pixels[i]);
+        std::uint8_t* pixels = nullptr;
+        std::size_t bytes = std::size_t{request.width} * request.height * request.planes;
+        void* view = MAP_FAILED;
+        if (request.sharedSlot >= 0) {
+          int fd = open(sharedPaths[request.sharedSlot].c_str(), O_RDWR | O_CLOEXEC);
+          if (fd >= 0) view = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+          if (fd >= 0) close(fd);
+          if (view == MAP_FAILED) {
+            answer.hostError = "the fake host cannot map its shared file";
+            answer.planes = answer.width = answer.height = 0;
+            bytes = 0;
+          } else {
+            pixels = static_cast<std::uint8_t*>(view);
+            answer.pixelsInPlace = true;
+          }
+        } else {
+          answer.pixels = request.pixels;
+          pixels = answer.pixels.data();
         }
+        for (std::size_t i = 0; i < bytes; ++i) {
+          if (i % request.planes < 3) pixels[i] = static_cast<std::uint8_t>(255 - pixels[i]);
+        }
+        if (view != MAP_FAILED) munmap(view, bytes);
       }
     }
     if (!WriteAnswer(out, answer)) return 2;

@@ -1,5 +1,6 @@
-// job_count_test.cpp - the default pool is sized from the batch's largest
-// image wherever it stands in the batch.
+// job_count_test.cpp - the default number of workers on machines unlike
+// this one: which bound decides, and that it stays sensible; and the pool
+// sized from the batch's largest image wherever it stands in the batch.
 #include "command/job_count.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,60 @@
 #include "command/image_files.h"
 
 namespace {
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+TEST(JobCount, EachMachineGetsTheLowestOfItsBounds) {
+  struct Case {
+    const char* what;
+    Machine machine;
+    std::uint32_t width, height, planes;
+    int least, most;  // the sensible range
+    int JobBounds::*decides;
+  };
+  const Case cases[] = {
+      // Two cores keep about two dozen workers busy; memory is plenty.
+      {"2 cores, 24 GB, 12 MP", {2, 24 * kGiB, 1024, 0}, 4000, 3000, 3, 15, 40,
+       &JobBounds::byCores},
+      // Sixty-four cores would keep hundreds busy: the wineserver decides.
+      {"64 cores, 256 GB, 12 MP", {64, 256 * kGiB, 1u << 20, 0}, 4000, 3000, 3, 100, 400,
+       &JobBounds::byWineserver},
+      {"64 cores, 32 GB, 12 MP", {64, 32 * kGiB, 1u << 20, 0}, 4000, 3000, 3, 60, 200,
+       &JobBounds::byMemory},
+      // A default descriptor limit of 1024, had it not been raised.
+      {"64 cores, 256 GB, 1024 descriptors", {64, 256 * kGiB, 1024, 0}, 4000, 3000, 3, 50, 90,
+       &JobBounds::byFiles},
+      {"64 cores, a limit of 512 processes", {64, 256 * kGiB, 0, 512}, 4000, 3000, 3, 10, 30,
+       &JobBounds::byProcesses},
+      // 100 megapixels with transparency in 4 GB: a handful.
+      {"8 cores, 4 GB, 100 MP RGBA", {8, 4 * kGiB, 0, 0}, 10000, 10000, 4, 1, 4,
+       &JobBounds::byMemory},
+      // Less memory than one worker needs: still one.
+      {"1 core, 1 GB", {1, kGiB, 0, 0}, 10000, 10000, 4, 1, 1, &JobBounds::byMemory},
+  };
+  for (const Case& c : cases) {
+    JobBounds b = EstimateBounds(c.machine, c.width, c.height, c.planes);
+    EXPECT_GE(b.jobs, c.least) << c.what;
+    EXPECT_LE(b.jobs, c.most) << c.what;
+    EXPECT_EQ(b.jobs, b.*c.decides) << c.what;
+    EXPECT_EQ(b.jobs, std::min({b.byCores, b.byMemory, b.byFiles, b.byProcesses, b.byWineserver}))
+        << c.what;
+  }
+}
+
+TEST(JobCount, AWorkerHoldsItsThreeImagesAndTheMemoryKeepsAReserve) {
+  Machine m{15, 20 * kGiB, 0, 0};
+  JobBounds rgb = EstimateBounds(m, 4000, 3000, 3);
+  JobBounds rgba = EstimateBounds(m, 4000, 3000, 4);
+  EXPECT_EQ(rgba.bytesPerWorker - rgb.bytesPerWorker, 3u * 4000 * 3000);
+  EXPECT_GE(rgb.reservedBytes, 2 * kGiB);
+  EXPECT_LE(static_cast<std::uint64_t>(rgb.byMemory) * rgb.bytesPerWorker,
+            m.availableBytes - rgb.reservedBytes);
+  // A tiny image costs a floor of CPU, never a division by nothing.
+  JobBounds tiny = EstimateBounds(m, 1, 1, 3);
+  EXPECT_GT(tiny.cpuSecondsPerImage, 0);
+  EXPECT_GE(tiny.jobs, 1);
+}
 
 TEST(DefaultJobs, SizedFromTheLargestImageWhereverItStands) {
   std::string error;
@@ -34,14 +89,16 @@ TEST(DefaultJobs, SizedFromTheLargestImageWhereverItStands) {
   smallFirst[0].input = small;
   std::vector<Job> largeFirst(70, Job{small, "out"});
   largeFirst[0].input = large;
-  JobBounds bounds = EstimateBounds(6000, 4000, 4);
-  int expected = std::min(bounds.byCores, bounds.byMemory);
-  EXPECT_EQ(DefaultJobs(smallFirst), expected);
-  EXPECT_EQ(DefaultJobs(largeFirst), expected);
+  // One machine for every count, so what it has available stays put.
+  const Machine machine{15, 20 * kGiB, 0, 0};
+  int expected = EstimateBounds(machine, 6000, 4000, 3).jobs;
+  ASSERT_LT(expected, 70);
+  EXPECT_EQ(DefaultJobs(smallFirst, machine), expected);
+  EXPECT_EQ(DefaultJobs(largeFirst, machine), expected);
   // Past the headers read one by one, the largest files stand for the batch.
   std::vector<Job> longBatch(2000, Job{small, "out"});
   longBatch[1234].input = large;
-  EXPECT_EQ(DefaultJobs(longBatch), expected);
+  EXPECT_EQ(DefaultJobs(longBatch, machine), expected);
   std::string command = "rm -rf '" + dir + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
 }

@@ -1,0 +1,126 @@
+// batch_test.cpp - a batch through the fake host: every image comes back
+// changed, whether its pixels lie in memory the host shares or go through
+// the pipes, with slots reused across images of different sizes.
+#include "command/batch.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "command/image_files.h"
+
+extern char** environ;
+
+namespace {
+
+class Batch : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_TRUE(InitImageFiles("batch_test", &error)) << error;
+  }
+  void SetUp() override {
+    char pattern[] = "/tmp/orvane-batch-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  HostLaunch Fake(const std::string& setting) {
+    HostLaunch launch;
+    launch.argv = {ORVANE_FAKE_HOST};
+    for (char** e = environ; *e != nullptr; ++e) launch.environment.push_back(*e);
+    if (!setting.empty()) launch.environment.push_back(setting);
+    return launch;
+  }
+  // A picture of its own for each index and size: a gradient, its planes
+  // weighted by the index.
+  std::string Picture(int i, int width, int height, int bands) {
+    std::string path = dir_ + "/in-" + std::to_string(i) + ".png";
+    vips::VImage xy = vips::VImage::xyz(width, height);
+    vips::VImage grey = (xy[0] * 3 + xy[1] * 5 + i * 17) % 256;
+    std::vector<vips::VImage> planes;
+    for (int b = 0; b < bands; ++b) planes.push_back((grey + b * 40 + i) % 256);
+    vips::VImage::bandjoin(planes).cast(VIPS_FORMAT_UCHAR).pngsave(path.c_str());
+    return path;
+  }
+  void ExpectInverted(const std::string& in, const std::string& out) {
+    DecodedImage before, after;
+    std::string error;
+    ASSERT_TRUE(DecodeImage(in, &before, &error)) << error;
+    ASSERT_TRUE(DecodeImage(out, &after, &error)) << error;
+    ASSERT_EQ(before.pixels.size(), after.pixels.size()) << out;
+    for (std::size_t k = 0; k < before.pixels.size(); ++k) {
+      std::uint8_t want = k % before.planes < 3 ? 255 - before.pixels[k] : before.pixels[k];
+      ASSERT_EQ(after.pixels[k], want) << out << " byte " << k;
+    }
+  }
+  std::string dir_;
+};
+
+TEST_F(Batch, EveryImageComesBackChangedThroughSharedMemoryOrThePipes) {
+  const int sizes[][3] = {{40, 30, 3}, {64, 48, 4}, {17, 5, 3}, {64, 48, 3}, {3, 90, 4},
+                          {40, 30, 3}, {70, 70, 3}};
+  for (const char* setting : {"", "FAKE_HOST_NO_SHARE=1"}) {
+    BatchPlan plan;
+    for (int i = 0; i < 7; ++i) {
+      std::string in = Picture(i, sizes[i][0], sizes[i][1], sizes[i][2]);
+      plan.jobs.push_back(Job{in, dir_ + "/out-" + std::to_string(i) + ".png"});
+    }
+    plan.settings.mode = 0x6D6F7833;  // Apply
+    plan.workers = 2;
+    plan.launch = Fake(setting);
+    BatchCounts counts = RunBatch(plan, nullptr);
+    EXPECT_EQ(counts.done, 7u) << setting;
+    for (const Job& job : plan.jobs) ExpectInverted(job.input, job.output);
+  }
+}
+
+TEST_F(Batch, AHostSharesASlotOnlyWhenItOpensItsFile) {
+  std::string in = Picture(1, 20, 10, 3);
+  for (bool shares : {true, false}) {
+    HostProcess host;
+    std::string error;
+    ASSERT_TRUE(host.Start(Fake(shares ? "" : "FAKE_HOST_NO_SHARE=1"), &error)) << error;
+    PixelSlot slot(1);
+    ASSERT_NE(slot.Reserve(600), nullptr);
+    EXPECT_EQ(host.Share(slot), shares);
+    EXPECT_EQ(host.Shares(slot), shares);
+    EXPECT_FALSE(host.Shares(PixelSlot(2))) << "a slot never offered";
+    ImageInHand hand;
+    hand.slot = &slot;
+    RunSettings settings;
+    settings.mode = 0x6D6F7833;
+    DecodeStep(&hand, in, settings);
+    ASSERT_TRUE(hand.decoded) << hand.result.failure;
+    EXPECT_EQ(hand.image.external, slot.data()) << "decoded straight into the slot";
+    EXPECT_TRUE(hand.image.pixels.empty());
+    HostStep(&hand, &host, in, settings);
+    ASSERT_EQ(hand.result.status, RunStatus::kDone) << hand.result.failure;
+    EXPECT_TRUE(hand.answer.pixelsInPlace) << "the answer comes back into the slot either way";
+    EXPECT_EQ(ResultPixels(hand.image, hand.answer), slot.data());
+    host.Finish();
+  }
+}
+
+TEST_F(Batch, AModuleThatDidNotLoadIsStillSaidAfterASharedSlot) {
+  HostProcess host;
+  std::string error;
+  ASSERT_TRUE(host.Start(Fake("FAKE_HOST_LOAD_ERROR=cannot load the filter module x"), &error));
+  PixelSlot slot(0);
+  ASSERT_NE(slot.Reserve(64), nullptr);
+  EXPECT_FALSE(host.Share(slot));
+  HostRequest run;
+  run.kind = RequestKind::kRun;
+  HostAnswer answer;
+  ASSERT_EQ(host.Exchange(run, &answer, &error), ExchangeOutcome::kAnswered) << error;
+  EXPECT_EQ(answer.hostError, "cannot load the filter module x");
+  host.Finish();
+}
+
+}  // namespace
