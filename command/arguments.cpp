@@ -16,13 +16,14 @@ const char kUsage[] =
     "  orvane match REFERENCE IMAGE... (-o OUTPUT | --out-dir DIR) [--reference-mask MASK]\n"
     "               [--mask MASK] [--all] [--stats FILE] [--jobs N] [--from LIST] "
     "[--skip-existing]\n"
-    "               [--series] [--strength P] [--cube FILE]\n"
+    "               [--series] [--strength P] [--cube FILE] [--report DIR]\n"
     "        make each IMAGE look like REFERENCE: analyze REFERENCE, then apply\n"
     "  orvane analyze IMAGE [--mask MASK] [--stats FILE]\n"
     "        store IMAGE's red, green and blue distributions in the statistics file\n"
     "  orvane apply IMAGE... (-o OUTPUT | --out-dir DIR) [--mask MASK] [--all]\n"
     "               [--stats FILE] [--jobs N] [--from LIST] [--skip-existing]\n"
     "               [--series] [--strength P] [--cube FILE]\n"
+    "               [--report DIR]\n"
     "        reshape each IMAGE to follow the stored distributions (--all: Apply All)\n"
     "  orvane histogram IMAGE... -o PLOT\n"
     "        draw the red, green and blue histograms of the images side by side\n"
@@ -44,6 +45,8 @@ const char kUsage[] =
     "                     number from 0 to 100 ('50%' too); default 100\n"
     "  --cube FILE        also write the tables as a 1D .cube LUT (one image, or\n"
     "                     --series); with neither -o nor --out-dir only the LUT\n"
+    "  --report DIR       a page to look at the run in a browser: DIR/index.html\n"
+    "                     (DIR new or empty; made whole at the end or not at all)\n"
     "  --dialog           show the module's mode dialog (needs a display)\n"
     "  --plugin PATH      the filter module (default: Orvane.8bf beside the host program)\n"
     "  --host PATH        another build of the host program (default: orvane-host.exe\n"
@@ -58,8 +61,9 @@ const char kUsage[] =
     "profile, EXIF and XMP. The statistics file is c:\\e11hh33 of the Wine prefix\n"
     "($WINEPREFIX, ~/.wine by default).\n"
     "\n"
-    "Exit status: 0 done, 1 something failed (one line each on stderr), 2 a usage\n"
-    "error, 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP.\n";
+    "Exit status: 0 done, 1 something failed (one line each on stderr; also when\n"
+    "only the --report page could not be written), 2 a usage error, 130, 143 or\n"
+    "129 after SIGINT, SIGTERM or SIGHUP.\n";
 
 namespace {
 
@@ -89,6 +93,7 @@ enum class Field {
   kSeries,
   kStrength,
   kCube,
+  kReport,
 };
 
 struct Option {
@@ -115,6 +120,7 @@ constexpr Option kOptions[] = {
     {"--series", nullptr, false, kApply | kMatch, Field::kSeries},
     {"--strength", nullptr, true, kApply | kMatch, Field::kStrength},
     {"--cube", nullptr, true, kApply | kMatch, Field::kCube},
+    {"--report", nullptr, true, kApply | kMatch, Field::kReport},
 };
 
 struct Named {
@@ -163,6 +169,7 @@ std::string* TextField(Arguments* a, Field f) {
     case Field::kStats: return &a->stats;
     case Field::kFrom: return &a->from;
     case Field::kCube: return &a->cube;
+    case Field::kReport: return &a->report;
     default: return nullptr;
   }
 }
@@ -232,6 +239,9 @@ std::string CheckNeeds(const Arguments& a) {
       }
       std::string clipProblem = CheckClip(a);
       if (!clipProblem.empty()) return clipProblem;
+      if (!a.report.empty() && onlyCube) {
+        return "--report needs -o OUTPUT or --out-dir DIR: it shows the images' results";
+      }
       if (a.series && a.dialog) {
         return "--series does not take --dialog: the module runs once, on a stand-in image";
       }

@@ -24,6 +24,7 @@ struct Arguments {
   std::string stats;                // --stats
   std::string from;                 // --from FILE, or "-" for standard input
   std::string cube;                 // --cube: the tables written as a .cube LUT
+  std::string report;               // --report DIR: the page to look at the run
   int jobs = 0;                     // --jobs; 0: chosen from the machine
   int strength = 100;               // --strength, 0 to 100
   bool series = false;              // --series: one set of tables for every image

@@ -110,6 +110,7 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
   auto decode = [&plan, slots](std::size_t i, PixelSlot* slot) {
     auto hand = std::make_shared<ImageInHand>();
     hand->slot = slots ? slot : nullptr;
+    hand->index = i;
     DecodeStep(hand.get(), plan.jobs[i].input, plan.settings);
     return hand;
   };
@@ -218,7 +219,7 @@ void Report(const BatchPlan& plan, std::size_t i, const Slot& slot) {
 
 }  // namespace
 
-BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first) {
+BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<BatchImage>* each) {
   BatchCounts counts;
   Shared shared;
   shared.slots.resize(plan.jobs.size());
@@ -256,6 +257,7 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first) {
     } else {
       ++counts.failed;
     }
+    if (each != nullptr) each->push_back(BatchImage{slot.skipped, std::move(slot.result)});
     ++printed;
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -35,9 +35,18 @@ struct BatchCounts {
   bool stopped = false;
 };
 
+// What became of one image, in the order given (for the report page).
+struct BatchImage {
+  bool skipped = false;
+  RunResult result;
+};
+
 // first: a host already started (it becomes the first worker), or nullptr;
 // with plan.tables, never used.
-BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first);
+// each: when not null, gets one entry an image that was reported, in order;
+// the images after a stop or a broken host have none.
+BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first,
+                     std::vector<BatchImage>* each = nullptr);
 
 // The count at the end: "applied 3 of 4 images, 1 failed".
 std::string CountLine(const BatchPlan& plan, const BatchCounts& counts);

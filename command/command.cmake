@@ -7,10 +7,12 @@ pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
 
 file(GLOB ORVANE_COMMAND_SOURCES CONFIGURE_DEPENDS ${ORVANE_ROOT}/command/*.cpp)
 list(FILTER ORVANE_COMMAND_SOURCES EXCLUDE REGEX "/main\\.cpp$")
-# The framing is the host's own; the statistics file's seed check the module's.
+# The framing is the host's own; the statistics file's seed check and its
+# unmasking (for the report page's reference) the module's.
 add_library(orvane_command_core STATIC ${ORVANE_COMMAND_SOURCES}
             ${ORVANE_ROOT}/host/protocol.cpp
-            ${ORVANE_ROOT}/stats/masking.cpp ${ORVANE_ROOT}/stats/mask_generator.cpp)
+            ${ORVANE_ROOT}/stats/masking.cpp ${ORVANE_ROOT}/stats/mask_generator.cpp
+            ${ORVANE_ROOT}/stats/placement.cpp)
 target_include_directories(orvane_command_core PUBLIC ${ORVANE_ROOT})
 target_compile_options(orvane_command_core PRIVATE -Wall -Wextra -Wshadow)
 target_link_libraries(orvane_command_core PUBLIC PkgConfig::VIPS pthread)

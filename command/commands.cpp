@@ -29,6 +29,7 @@
 #include "command/paths.h"
 #include "command/report.h"
 #include "command/series.h"
+#include "command/report_run.h"
 #include "command/signals.h"
 #include "command/statistics_store.h"
 #include "command/strength.h"
@@ -321,7 +322,7 @@ int Analyze(const Arguments& a) {
 // apply, and the apply half of match (after its analysis, in the same lock).
 int ApplyBatch(const Arguments& a, const HostLaunch& launch, Outputs* outputs,
                const std::string& firstMaskSizeFrom, HostProcess* first,
-               const Decoded* predecoded) {
+               const Decoded* predecoded, RunReport* report) {
   std::uint32_t mode = a.applyAll ? kModeApplyAll : kModeApply;
   std::vector<std::uint8_t> mask;
   std::uint32_t width = 0, height = 0;
@@ -344,10 +345,13 @@ int ApplyBatch(const Arguments& a, const HostLaunch& launch, Outputs* outputs,
   plan.settings.strength = a.strength;
   plan.skipExisting = a.skipExisting;
   plan.launch = launch;
+  plan.settings.reviewFolder = report->folder();
   // One dialog at a time.
   plan.workers = a.dialog ? 1 : (a.jobs > 0 ? a.jobs : DefaultJobs(plan.jobs));
   outputs->Keep();
-  BatchCounts counts = RunBatch(plan, first);
+  std::vector<BatchImage> each;
+  BatchCounts counts = RunBatch(plan, first, report->wanted() ? &each : nullptr);
+  report->Images(plan.jobs, each);
   if (plan.jobs.size() > 1 || counts.stopped || counts.notDone > 0) Say(CountLine(plan, counts));
   if (counts.stopped) return Stopped();
   return counts.failed == 0 && counts.notDone == 0 ? 0 : kExitFailed;
@@ -423,8 +427,9 @@ bool FindSeriesTables(HostProcess* host, StandIn* standIn, const RunSettings& se
 
 // After the tables: the LUT, then every image through them on every core.
 int MapSeries(const Arguments& a, const LevelTables& found, const RunSettings& settings,
-              const SeriesSource& source, Outputs* outputs) {
+              const SeriesSource& source, Outputs* outputs, RunReport* report) {
   LevelTables tables = BlendTables(found, a.strength);
+  report->Series(tables);
   std::string error;
   if (!a.cube.empty()) {
     if (!WriteCubeFile(a.cube, tables, "orvane", &error)) return Failed(error);
@@ -435,17 +440,18 @@ int MapSeries(const Arguments& a, const LevelTables& found, const RunSettings& s
     const Job& job = outputs->jobs[0];
     if (a.skipExisting && access(job.output.c_str(), F_OK) == 0) {
       Say(job.input + " -> " + job.output + ": skipped (the output exists)");
+      report->Clip(job, PageStatus::kSkipped, "the output exists (--skip-existing)", 0);
       return 0;
     }
     auto started = std::chrono::steady_clock::now();
     outputs->Keep();
-    if (!EncodeClip(job.input, source.info, tables, job.output, &error)) {
-      return error.empty() ? Stopped() : Failed(error);
-    }
+    bool encoded = EncodeClip(job.input, source.info, tables, job.output, &error);
+    double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    report->Clip(job, encoded ? PageStatus::kDone : PageStatus::kFailed, error, took);
+    if (!encoded) return error.empty() ? Stopped() : Failed(error);
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f s",
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                      .count());
+    std::snprintf(seconds, sizeof seconds, "%.1f s", took);
     Say(job.input + " -> " + job.output + ": done (" + seconds + ")");
     return 0;
   }
@@ -454,9 +460,12 @@ int MapSeries(const Arguments& a, const LevelTables& found, const RunSettings& s
   plan.settings = settings;
   plan.skipExisting = a.skipExisting;
   plan.tables = &tables;
+  plan.settings.reviewFolder = report->folder();
   plan.workers = a.jobs > 0 ? a.jobs : DefaultMappingJobs(plan.jobs);
   outputs->Keep();
-  BatchCounts counts = RunBatch(plan, nullptr);
+  std::vector<BatchImage> each;
+  BatchCounts counts = RunBatch(plan, nullptr, report->wanted() ? &each : nullptr);
+  report->Images(plan.jobs, each);
   if (plan.jobs.size() > 1 || counts.stopped || counts.notDone > 0) Say(CountLine(plan, counts));
   if (counts.stopped) return Stopped();
   return counts.failed == 0 && counts.notDone == 0 ? 0 : kExitFailed;
@@ -472,6 +481,8 @@ int Apply(const Arguments& a) {
   if (!PlanOutputs(a, images, {a.mask, a.stats, a.from == "-" ? "" : a.from}, prefix, &outputs)) {
     return NotDone();
   }
+  RunReport report;
+  if (!report.Begin(a, outputs.jobs, kVersion)) return kExitFailed;
   std::string error;
   if (!a.stats.empty() && !CheckStatisticsFile(a.stats, &error)) return Failed(error);
   // A batch's targets must not change under it; a file of the user's is put
@@ -481,7 +492,11 @@ int Apply(const Arguments& a) {
     return error.empty() ? Stopped() : Failed(error);
   LentStatistics lent;
   if (!a.stats.empty() && !lent.Lend(a.stats, prefix, &error)) return Failed(error);
-  if (!SeriesRun(a, images)) return ApplyBatch(a, launch, &outputs, images[0], nullptr, nullptr);
+  const std::string& targets = a.stats.empty() ? prefix.statistics : a.stats;
+  report.ReferenceStatistics(targets, targets);
+  if (!SeriesRun(a, images)) {
+    return report.Finish(ApplyBatch(a, launch, &outputs, images[0], nullptr, nullptr, &report));
+  }
 
   // Wine starts while the series is sampled.
   std::vector<std::uint8_t> mask;
@@ -496,7 +511,7 @@ int Apply(const Arguments& a) {
                FindSeriesTables(&host, &standIn, settings, source, &tables);
   host.Finish();
   if (!found) return NotDone();
-  return MapSeries(a, tables, settings, source, &outputs);
+  return report.Finish(MapSeries(a, tables, settings, source, &outputs, &report));
 }
 
 int Match(const Arguments& a) {
@@ -512,6 +527,8 @@ int Match(const Arguments& a) {
   if (!PlanOutputs(a, images, readOnly, prefix, &outputs)) return NotDone();
   readOnly.insert(readOnly.end(), images.begin(), images.end());
   if (!CheckStatsOutput(a, readOnly, prefix)) return kExitFailed;
+  RunReport report;
+  if (!report.Begin(a, outputs.jobs, kVersion)) return kExitFailed;
 
   // Wine starts while the files are decoded; it touches no statistics.
   HostProcess host;
@@ -531,6 +548,8 @@ int Match(const Arguments& a) {
     return NotDone();
   }
   if (StopSignal() != 0) return Stopped();
+  // Before the analysis takes its pixels.
+  report.ReferenceImage(reference, ref.image, ref.mask, a.referenceMask);
   StatisticsLock lock;
   std::string error;
   if (!lock.Take(prefix, true, &error)) return error.empty() ? Stopped() : Failed(error);
@@ -557,14 +576,14 @@ int Match(const Arguments& a) {
     bool found = FindSeriesTables(&host, &standIn, seriesSettings, source, &tables);
     host.Finish();
     if (!found) return NotDone();
-    return MapSeries(a, tables, seriesSettings, source, &outputs);
+    return report.Finish(MapSeries(a, tables, seriesSettings, source, &outputs, &report));
   }
-  int code = ApplyBatch(a, launch, &outputs, images[0], &host, nullptr);
+  int code = ApplyBatch(a, launch, &outputs, images[0], &host, nullptr, &report);
   host.Finish();
   if (code == 0 && images.size() == 1) {
     Say(images[0] + " now follows the colours of " + reference + ": " + outputs.jobs[0].output);
   }
-  return code;
+  return report.Finish(code);
 }
 
 int Histogram(const Arguments& a) {

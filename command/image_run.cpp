@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "command/level_mapping.h"
@@ -99,6 +100,13 @@ double SecondsSince(std::chrono::steady_clock::time_point started) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
+// The start of an image's thumbnail names: its place in the batch.
+std::string ReviewStem(std::size_t index) {
+  char stem[32];
+  std::snprintf(stem, sizeof stem, "%04zu", index + 1);
+  return stem;
+}
+
 }  // namespace
 
 std::uint8_t* ResultPixels(DecodedImage& image, HostAnswer& answer) {
@@ -137,6 +145,12 @@ void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& 
                                          image.planes);
   }
   hand->decoded = true;
+  if (!settings.reviewFolder.empty()) {
+    hand->reviewFolder = settings.reviewFolder;
+    hand->review = std::make_shared<ImageReview>();
+    ReviewBefore(hand->review.get(), image.data(), image.width, image.height, image.planes,
+                 settings.mask, hand->reviewFolder, ReviewStem(hand->index));
+  }
 }
 
 void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
@@ -192,8 +206,14 @@ void SaveStep(ImageInHand* hand, const std::string& output) {
       ran.status = StopSignal() != 0 ? RunStatus::kStopped : RunStatus::kFailed;
     } else {
       for (const std::string& note : notes) ran.notes.push_back(output + ": " + note);
+      if (hand->review) {
+        ReviewAfter(hand->review.get(), pixels, hand->image.width,
+                    hand->image.height, hand->image.planes, hand->reviewFolder,
+                    ReviewStem(hand->index));
+      }
     }
   }
+  ran.review = std::move(hand->review);
   // What is left of the image goes now, not with the next one.
   hand->answer = HostAnswer{};
   hand->image = DecodedImage{};

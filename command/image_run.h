@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command/host_process.h"
 #include "command/image_files.h"
 #include "command/level_tables.h"
+#include "command/image_review.h"
 #include "command/output_files.h"
 #include "command/pixel_slot.h"
 
@@ -23,6 +25,9 @@ struct RunSettings {
   std::uint32_t maskWidth = 0;
   std::uint32_t maskHeight = 0;
   int strength = 100;  // --strength: the result blended with the original (strength.h)
+  // --report: the page's folder, where each image's thumbnails go as it
+  // runs; empty when there is no page.
+  std::string reviewFolder;
 };
 
 enum class RunStatus {
@@ -40,6 +45,7 @@ struct RunResult {
   std::uint32_t recordedMode = 0;  // the mode the module ran, as Finish gave it
   double seconds = 0;
   std::string hostSaid;  // a dead host's last standard error
+  std::shared_ptr<ImageReview> review;  // for the page, when asked
 };
 
 // The module's run on an image already decoded; its pixels move into the
@@ -66,6 +72,9 @@ struct ImageInHand {
   bool decoded = false;
   std::chrono::steady_clock::time_point started;
   PixelSlot* slot = nullptr;
+  std::size_t index = 0;  // in the batch: names the image's thumbnails
+  std::shared_ptr<ImageReview> review;
+  std::string reviewFolder;
 };
 void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings);
 void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,

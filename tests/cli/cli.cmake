@@ -11,11 +11,11 @@ if(ORVANE_COMMAND_SANITIZE)
       "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=0;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 endif()
 set(ORVANE_CLI_CASES paths formats failures signals match masked module-codes batch jobs stats
-                     dialog prefix histogram faults series lists clip)
+                     dialog prefix histogram faults series lists clip report)
 foreach(case IN LISTS ORVANE_CLI_CASES)
   add_test(NAME cli.${case}
            COMMAND ${ORVANE_ROOT}/tests/wine/run_in_prefix.sh ${CMAKE_CURRENT_LIST_DIR}/cli_test.sh ${case})
   set_tests_properties(cli.${case} PROPERTIES
-    ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_COMMAND=${ORVANE_COMMAND_DIR}/orvane;ORVANE_SOURCE=${ORVANE_ROOT};ORVANE_PROBE_DIR=${ORVANE_WIN32_TREE}/probe;${ORVANE_CLI_SANITIZER_ENV}"
+    ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_COMMAND=${ORVANE_COMMAND_DIR}/orvane;ORVANE_SOURCE=${ORVANE_ROOT};ORVANE_PROBE_DIR=${ORVANE_WIN32_TREE}/probe;ORVANE_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts;${ORVANE_CLI_SANITIZER_ENV}"
     TIMEOUT 600)
 endforeach()

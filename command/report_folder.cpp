@@ -1,0 +1,164 @@
+// report_folder.cpp - mkdtemp beside DIR, one rename at the end.
+#include "command/report_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "command/output_files.h"
+#include "command/paths.h"
+#include "command/report_page.h"
+
+namespace {
+
+bool EmptyFolder(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool empty = true;
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  }
+  closedir(d);
+  return empty;
+}
+
+// Removes the files of one folder that this command made, then the folder.
+void RemoveOwnFolder(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.push_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& n : names) {
+    std::string path = dir + "/" + n;
+    if (unlink(path.c_str()) != 0 && errno == EISDIR) RemoveOwnFolder(path);
+  }
+  rmdir(dir.c_str());
+}
+
+}  // namespace
+
+std::string CheckReportFolder(const std::string& dir) {
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) return "cannot put the report in " + dir + ": it is not a folder";
+    if (!EmptyFolder(dir)) {
+      return "cannot put the report in " + dir +
+             ": the folder is not empty (name a new folder, or empty this one)";
+    }
+  } else if (errno != ENOENT) {
+    return "cannot put the report in " + dir + ": " + std::strerror(errno);
+  }
+  std::string parent = FolderOf(dir);
+  if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return "cannot put the report in " + dir + ": the folder " + parent + " does not exist";
+  }
+  if (access(parent.c_str(), W_OK | X_OK) != 0) {
+    return "cannot put the report in " + dir + ": the folder " + parent + " is not writable";
+  }
+  return "";
+}
+
+bool ReportFolder::Open(const std::string& dir, std::string* error) {
+  dir_ = dir;
+  while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
+  std::string pattern = TemporaryPattern(dir_);
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr) {
+    *error = "cannot put the report in " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  staging_ = name.data();
+  // mkdtemp's folder is the owner's only; the page is read as a new folder would be.
+  mode_t mask = umask(0);
+  umask(mask);
+  chmod(staging_.c_str(), 0777 & ~mask);
+  if (mkdir((staging_ + "/img").c_str(), 0777) != 0) {
+    *error = "cannot put the report in " + dir + ": " + std::strerror(errno);
+    Discard();
+    return false;
+  }
+  return true;
+}
+
+bool ReportFolder::Publish(const ReportPage& page, std::string* error) {
+  std::string html = RenderReportPage(page);
+  std::string failure;
+  if (!WriteNewFile(staging_ + "/index.html", html.data(), html.size(), &failure)) {
+    *error = "cannot write the report " + dir_ + ": " + failure;
+    Discard();
+    return false;
+  }
+  // Over a missing or empty folder only: rename refuses one that holds anything.
+  if (rename(staging_.c_str(), dir_.c_str()) != 0) {
+    *error = "cannot put the report in " + dir_ + ": " +
+             (errno == ENOTEMPTY || errno == EEXIST ? std::string("the folder is no longer empty")
+                                                    : std::string(std::strerror(errno)));
+    Discard();
+    return false;
+  }
+  staging_.clear();
+  return true;
+}
+
+void ReportFolder::Discard() {
+  if (staging_.empty()) return;
+  RemoveOwnFolder(staging_);
+  staging_.clear();
+}
+
+bool WriteNewFile(const std::string& path, const void* data, std::size_t size, std::string* error) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const auto* at = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, at + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = "cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+      close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (close(fd) != 0) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string FileUrl(const std::string& path) {
+  std::string absolute = AbsolutePath(path);
+  std::string url = "file://";
+  static const char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : absolute) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::strchr("/-._~", c) != nullptr;
+    if (plain && c != 0) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}

@@ -1,0 +1,214 @@
+// report_run.cpp - the page's record filled from the run; the last line.
+#include "command/report_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "command/paths.h"
+#include "command/report.h"
+#include "command/signals.h"
+#include "stats/statistics_file.h"
+
+namespace {
+
+bool OnTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
+// Whether path lies in dir or is dir, by where both resolve.
+bool Inside(const std::string& path, const std::string& dir) {
+  std::string d = EntryKey(dir);
+  std::string p = EntryKey(path);
+  return p == d || (p.size() > d.size() && p.compare(0, d.size(), d) == 0 &&
+                    (d.back() == '/' || p[d.size()] == '/'));
+}
+
+}  // namespace
+
+bool RunReport::Begin(const Arguments& a, const std::vector<Job>& jobs,
+                      const std::string& generator) {
+  if (a.report.empty()) return true;
+  started_ = std::chrono::steady_clock::now();
+  dir_ = a.report;
+  std::string problem = CheckReportFolder(dir_);
+  if (problem.empty()) {
+    for (const Job& job : jobs) {
+      if (Inside(job.output, dir_)) {
+        problem = "cannot put the report in " + dir_ + ": " + job.output +
+                  " would go there; the report needs a folder of its own";
+        break;
+      }
+    }
+  }
+  std::string error;
+  if (!problem.empty() || !folder_.Open(dir_, &error)) {
+    Fail(problem.empty() ? error : problem);
+    return false;
+  }
+  wanted_ = true;
+  page_.generator = generator;
+  page_.maskPath = a.mask;
+  page_.strength = a.strength / 100.0;
+  std::string count = std::to_string(jobs.size()) + (jobs.size() == 1 ? " image" : " images");
+  page_.title =
+      a.command == Command::kMatch
+          ? "Orvane: " + count + " matched to " + BaseName(a.images.empty() ? "" : a.images[0])
+          : "Orvane: " + count + " applied" + (a.applyAll ? " (Apply All)" : "");
+  if (a.series) page_.title += ", as one series";
+  return true;
+}
+
+void RunReport::ReferenceImage(const std::string& path, const DecodedImage& image,
+                               const std::vector<std::uint8_t>& mask, const std::string& maskPath) {
+  if (!wanted_) return;
+  PageReference& r = page_.reference;
+  r.name = path;
+  r.isImage = true;
+  r.maskPath = maskPath;
+  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+  r.levels = CountPlaneLevels(image.pixels.data(), count, image.planes,
+                              mask.size() == count ? &mask : nullptr);
+  std::string error;
+  if (WriteThumbnail(image.pixels.data(), image.width, image.height, image.planes, kLargeThumbnail,
+                     folder_.staging() + "/img/reference.jpg", &r.thumbnail, &error)) {
+    r.thumbnail.name = "img/reference.jpg";
+  }
+}
+
+void RunReport::ReferenceStatistics(const std::string& path, const std::string& shownAs) {
+  if (!wanted_) return;
+  PageReference& r = page_.reference;
+  r.name = shownAs;
+  r.isImage = false;
+  PlaneLevels levels;
+  std::string error;
+  if (ReadStoredLevels(path, &levels, &error)) r.levels = levels;
+}
+
+void RunReport::Series(const LevelTables& tables) {
+  if (!wanted_) return;
+  PlaneTables shown;
+  for (int plane = 0; plane < 3; ++plane) {
+    for (int level = 0; level < 256; ++level) shown[plane][level] = tables.planes[plane][level];
+  }
+  page_.series = shown;
+}
+
+void RunReport::Clip(const Job& job, PageStatus status, const std::string& message,
+                     double seconds) {
+  if (!wanted_) return;
+  PageImage clip;
+  clip.input = job.input;
+  clip.output = job.output;
+  clip.status = status;
+  clip.message = message;
+  clip.seconds = seconds;
+  clip.notes.push_back("a clip, graded by ffmpeg through the series' curves shown above");
+  page_.images = {clip};
+}
+
+void RunReport::Images(const std::vector<Job>& jobs, const std::vector<BatchImage>& each) {
+  if (!wanted_) return;
+  page_.images.clear();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    PageImage image;
+    image.input = jobs[i].input;
+    image.output = jobs[i].output;
+    if (i < each.size()) {
+      const RunResult& r = each[i].result;
+      image.notes = r.notes;
+      image.seconds = r.seconds;
+      image.review = r.review;
+      if (each[i].skipped) {
+        image.status = PageStatus::kSkipped;
+        image.message = "the output exists (--skip-existing)";
+      } else if (r.status == RunStatus::kDone) {
+        image.status = PageStatus::kDone;
+      } else if (r.status == RunStatus::kOtherMode) {
+        image.status = PageStatus::kSkipped;
+        image.message = "analyzed, as chosen in the dialog; nothing written";
+      } else if (r.status == RunStatus::kStopped) {
+        image.status = PageStatus::kNotDone;
+        image.message = "stopped";
+      } else {
+        image.status = PageStatus::kFailed;
+        image.message = r.failure;
+      }
+    } else {
+      image.status = PageStatus::kNotDone;
+      image.message = "not run: the batch ended before it";
+    }
+    page_.images.push_back(std::move(image));
+  }
+}
+
+int RunReport::Finish(int code) {
+  if (!wanted_) return code;
+  wanted_ = false;
+  if (StopSignal() != 0) {
+    folder_.Discard();
+    return code;
+  }
+  page_.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  std::string error;
+  if (!folder_.Publish(page_, &error)) {
+    Fail(error + " (the images are as said above)");
+    return code == 0 ? 1 : code;
+  }
+  std::string page = (dir_.back() == '/' ? dir_ : dir_ + "/") + "index.html";
+  Say("report: " + (OnTerminal() ? FileUrl(page) : page));
+  return code;
+}
+
+bool ReadStoredLevels(const std::string& path, PlaneLevels* levels, std::string* error) {
+  // Never opened so that it waits: the page is not worth a hang on a FIFO.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = "cannot read the statistics file " + path;
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  unsigned char bytes[kStatisticsFileBytes];
+  std::size_t have = 0;
+  while (have < sizeof bytes) {
+    ssize_t got = read(fd, bytes + have, sizeof bytes - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  close(fd);
+  if (have < sizeof bytes) {
+    *error = "the statistics file " + path + " is too short";
+    return false;
+  }
+  StatisticsRecord record;
+  for (int slot = 0; slot < kRecordSlots; ++slot) {
+    const unsigned char* at = bytes + 4 * slot;
+    std::uint32_t word =
+        static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+        static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    std::memcpy(&record[slot], &word, sizeof word);
+  }
+  ChannelDistribution red, green, blue, redCopy;
+  GatherRecord(red, green, blue, redCopy, record);
+  std::uint32_t seed = 0;
+  if (!SeedOfSlot(red[kSeedEntry], &seed)) {
+    *error = "the statistics file " + path + " is damaged";
+    return false;
+  }
+  UnmaskDistributions(red, green, blue, redCopy, seed);
+  RebuildSeedEntry(red);
+  const ChannelDistribution* planes[3] = {&red, &green, &blue};
+  for (int p = 0; p < 3; ++p) {
+    for (int level = 0; level < 256; ++level) {
+      float v = (*planes[p])[level];
+      (*levels)[p][level] = std::isfinite(v) && v > 0 ? v : 0.0f;
+    }
+  }
+  return true;
+}
