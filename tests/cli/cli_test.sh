@@ -944,6 +944,13 @@ case_report() {
     cmp -s "$work/out/$f" "$work/plain/$f" || fail "$f: the report changed the output"
   done
 
+  # A series: its one set of curves beside the reference, the strength said.
+  expect_ok apply --series "${inputs[0]}" "${inputs[1]}" "${inputs[3]}" --strength 60 --out-dir "$work/series" \
+    --report "$work/series-report"
+  "$py" "$source_dir/tests/cli/report_page_check.py" "$work/series-report" "${ORVANE_ARTIFACTS:-$work/artifacts}/series" 3 \
+    - series || fail "the series' page, as headless Chromium shows it"
+  grep -q 'strength: 60 %' "$work/series-report/index.html" || fail "the series' page does not say its strength"
+
   run apply "$work/photo.jpg" -o "$work/refused.png" --report "$work/out"
   [ "$code" -eq 1 ] && grep -q 'not empty' "$work/stderr" || fail "a full folder as the report: exit $code: $(cat "$work/stderr")"
   [ ! -e "$work/refused.png" ] || fail "a refused report still ran"

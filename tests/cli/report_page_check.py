@@ -2,11 +2,12 @@
 """Opens a report page of the orvane command in headless Chromium (Debian's,
 driven through chromium-driver) and reads it as a user would:
 
-    report_page_check.py DIR ARTIFACTS SECTIONS FAILED_MESSAGE
+    report_page_check.py DIR ARTIFACTS SECTIONS FAILED_MESSAGE [series]
 
 DIR holds index.html; SECTIONS is the number of images the page must show
 with pictures and plots, FAILED_MESSAGE a text one failed image's section
-must say. Screenshots at 390 and 1400 pixels wide go to ARTIFACTS. Prints
+must say ("-": no image failed); "series": the page shows a series' one set
+of curves beside the reference. Screenshots at 390 and 1400 pixels wide go to ARTIFACTS. Prints
 one line per problem and exits 1 when there is any.
 """
 import json
@@ -21,6 +22,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 folder, artifacts, sections, failed_message = sys.argv[1:5]
+series = sys.argv[5:6] == ["series"]
 folder = os.path.realpath(folder)
 sections = int(sections)
 os.makedirs(artifacts, exist_ok=True)
@@ -86,6 +88,9 @@ with tempfile.TemporaryDirectory() as profile:
                     ".map(s => s.querySelectorAll('path').length)")
         if counts != [1, 1, 1]:
             problem(f"the reference's histograms: paths {counts}, not [1, 1, 1]")
+        curves = js("return document.querySelectorAll('#reference svg.curves path').length")
+        if curves != (3 if series else 0):
+            problem(f"the reference has {curves} series curves")
 
         # Each image shown: three histograms of reference, before and after,
         # and three curves, each path a drawn line over the levels.
@@ -117,7 +122,10 @@ with tempfile.TemporaryDirectory() as profile:
         # The failed image says why.
         failed = js("return [...document.querySelectorAll('section.image.failed .message')]"
                     ".map(m => m.textContent)")
-        if not any(failed_message in text for text in failed):
+        if failed_message == "-":
+            if failed:
+                problem(f"failed sections where none failed: {failed}")
+        elif not any(failed_message in text for text in failed):
             problem(f"no failed section says '{failed_message}': {failed}")
 
         # The wipe moves by keyboard and what is shown changes with it.
