@@ -69,10 +69,10 @@ void RunReport::ReferenceImage(const std::string& path, const DecodedImage& imag
   r.isImage = true;
   r.maskPath = maskPath;
   const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-  r.levels = CountPlaneLevels(image.pixels.data(), count, image.planes,
+  r.levels = CountPlaneLevels(image.data(), count, image.planes,
                               mask.size() == count ? &mask : nullptr);
   std::string error;
-  if (WriteThumbnail(image.pixels.data(), image.width, image.height, image.planes, kLargeThumbnail,
+  if (WriteThumbnail(image.data(), image.width, image.height, image.planes, kLargeThumbnail,
                      folder_.staging() + "/img/reference.jpg", &r.thumbnail, &error)) {
     r.thumbnail.name = "img/reference.jpg";
   }
