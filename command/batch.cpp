@@ -105,6 +105,7 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
   std::size_t taken = 0;
   std::unique_ptr<HostProcess> own;
   HostProcess* host = plan.tables != nullptr ? nullptr : given;
+  bool restarted = false;
   // A series maps its images in the command, with no host to share with.
   const bool slots = plan.tables == nullptr;
   auto decode = [&plan, slots](std::size_t i, PixelSlot* slot) {
@@ -156,7 +157,29 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
       hand->decoded = false;
       hand->result.status = RunStatus::kStopped;
     }
-    if (hand->result.status == RunStatus::kHostBroken) shared->broken.store(true);
+    if (hand->result.status == RunStatus::kHostBroken) {
+      RunResult& r = hand->result;
+      // A host that died (killed, its wineserver gone) takes only its image
+      // with it: the worker starts a new one, once. A second death, or a
+      // host that cannot run the module at all, ends the batch.
+      if (r.hostDied && !restarted) {
+        restarted = true;
+        r.status = RunStatus::kFailed;
+        r.failure = job.input + ": " + r.failure + "; a new host program takes the next image";
+        host = nullptr;
+        own = std::make_unique<HostProcess>();
+        starting = std::async(std::launch::async, StartShared, std::cref(plan.launch), 0.0,
+                              own.get(), pixels, &startError);
+      } else {
+        if (r.hostDied) {
+          r.failure = job.input + ": " + r.failure +
+                      "; the host programs keep ending, so the batch stops";
+        } else if (r.failure.rfind(job.input + ": ", 0) != 0) {
+          r.failure = job.input + ": " + r.failure;
+        }
+        shared->broken.store(true);
+      }
+    }
     if (saving.valid()) saving.get();
     std::size_t i = *current;
     saving = std::async(std::launch::async, [shared, i, hand, &job] {

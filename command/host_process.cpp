@@ -239,7 +239,7 @@ ExchangeOutcome HostProcess::Exchange(const HostRequest& request, HostAnswer* an
   if (status == FrameStatus::kOk) return ExchangeOutcome::kAnswered;
   std::string death = Death();
   if (!death.empty()) {
-    *error = "the host program " + death;
+    *error = "the host program ended without answering (it " + death + ")";
   } else if (!frameError.empty()) {
     *error = "the host program broke the protocol: " + frameError;
   } else {

@@ -55,6 +55,7 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
     result.status = RunStatus::kHostBroken;
     result.failure = error;
     result.hostSaid = host->ErrorOutput();
+    result.hostDied = !host->running();
     return result;
   }
   result.recordedMode = answer->recordedMode;

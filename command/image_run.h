@@ -46,6 +46,7 @@ struct RunResult {
   double seconds = 0;
   std::string hostSaid;  // a dead host's last standard error
   std::shared_ptr<ImageReview> review;  // for the page, when asked
+  bool hostDied = false;  // kHostBroken because the host process ended
 };
 
 // The module's run on an image already decoded; its pixels move into the

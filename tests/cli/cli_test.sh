@@ -601,6 +601,29 @@ case_faults() {
   [ "$code" -eq 1 ] && [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "analyze --stats into a folder that went: exit $code: $(cat "$work/stderr")"
   [ "$(checksum "$stats_file")" = "$own" ] || fail "a failed analyze --stats replaced the prefix's statistics"
 
+  # One host of a batch killed: its image fails, named, and a new host
+  # carries on with the rest.
+  local batch=("$work/gradient.png" "$work/photo.png" "$work/photo.jpg" "$work/rgba.png" "$work/grey.png" "$examples/chelsea.png")
+  "$orvane" apply "${batch[@]}" --out-dir "$work/survived" --jobs 2 >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  wait_for_host || fail "a batch: no host started"
+  sleep 1
+  local victim
+  for victim in $(pgrep -f 'orvane-host\.exe'); do
+    tr '\0' '\n' <"/proc/$victim/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && break
+  done
+  kill -KILL "$victim"
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 1 ] || fail "a batch with a killed host: exit $code: $(cat "$work/stderr")"
+  grep -q '^applied 5 of 6 images, 1 failed$' "$work/stdout" || fail "a batch with a killed host did not carry on: $(cat "$work/stdout" "$work/stderr")"
+  [ "$(wc -l <"$work/stderr")" -eq 1 ] && grep -q 'ended without answering (it was killed by signal 9)' "$work/stderr" ||
+    fail "a killed host not said in one line: $(cat "$work/stderr")"
+  local named=0 f
+  for f in "${batch[@]}"; do grep -qF "orvane: $f: " "$work/stderr" && named=1; done
+  [ "$named" -eq 1 ] || fail "the failure does not name the image: $(cat "$work/stderr")"
+  [ "$(find "$work/survived" -type f | wc -l)" -eq 5 ] || fail "a batch with a killed host: not five outputs"
+
   # A host killed in the module's write leaves its temporary file, which the
   # module under Wine cannot tell from a planted link: the command removes it.
   echo "left over" >"$WINEPREFIX/drive_c/e11hh33.new"
