@@ -877,6 +877,34 @@ PY
     [ ! -e "$work/refused.cube" ] && [ -z "$(find "$work/refused" -type f 2>/dev/null)" ] || fail "$command --series with a damaged image wrote something"
   done
   [ "$(checksum "$stats_file")" = "$statistics" ] || fail "a refused match --series replaced the statistics"
+
+  # A mask selects among the samples as among the pixels: one image with
+  # its mask gives what a masked apply gives.
+  "$py" - "$examples/chelsea.png" "$work/chelsea-mask.png" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+w, h = Image.open(sys.argv[1]).size
+m = np.zeros((h, w), np.uint8)
+m[:, : w // 3] = 200
+Image.fromarray(m, "L").save(sys.argv[2])
+PY
+  expect_ok apply "$examples/chelsea.png" --mask "$work/chelsea-mask.png" -o "$work/masked.png"
+  expect_ok apply --series "$examples/chelsea.png" --mask "$work/chelsea-mask.png" -o "$work/masked-series.png"
+  cmp -s "$work/masked.png" "$work/masked-series.png" || fail "a masked series of one is not the masked apply"
+  cmp -s "$work/masked.png" "$work/alone.png" && fail "the mask made no difference"
+
+  # Ctrl-C during the module's one run: nothing written, no host left.
+  "$orvane" apply --series "$examples/chelsea.png" "$work/copy.png" --out-dir "$work/stopped" \
+    --cube "$work/stopped.cube" --plugin "$waits" >"$work/stdout" 2>"$work/stderr" &
+  local pid=$!
+  sleep 4
+  kill -INT "$pid"
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 130 ] || fail "SIGINT in a series: exit $code: $(cat "$work/stderr")"
+  [ ! -e "$work/stopped.cube" ] && [ -z "$(find "$work/stopped" -type f 2>/dev/null)" ] || fail "SIGINT in a series wrote something"
+  [ "$(hosts_left)" -eq 0 ] || fail "SIGINT in a series: a host process is left"
   no_leftovers
 }
 
