@@ -24,6 +24,19 @@ constexpr const char* kKeptPixelFormats[] = {
 
 bool Known(const std::string& value) { return !value.empty() && value != "unknown"; }
 
+// ffprobe's name of a matrix as the scale filter spells it, or "".
+std::string ScaleMatrix(const std::string& colourSpace) {
+  const std::pair<const char*, const char*> names[] = {
+      {"bt709", "bt709"},         {"smpte170m", "smpte170m"}, {"bt470bg", "bt470"},
+      {"bt2020nc", "bt2020"},     {"bt2020c", "bt2020"},      {"fcc", "fcc"},
+      {"smpte240m", "smpte240m"},
+  };
+  for (const auto& n : names) {
+    if (colourSpace == n.first) return n.second;
+  }
+  return "";
+}
+
 std::string Field(const std::string& line, const std::string& key) {
   std::size_t at = 0;
   while (at <= line.size()) {
@@ -158,8 +171,19 @@ std::vector<std::string> EncodeArguments(const std::string& path, const ClipInfo
   std::vector<std::string> a{"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-nostats",
                              "-progress", "pipe:1", "-y", "-noautorotate", "-i",
                              FfmpegFile(path), "-map", "0:v:0", "-map", "0:a?", "-map", "0:s?",
-                             "-map_metadata", "0", "-map_chapters", "0", "-filter:v:0",
-                             "lut1d=file=" + FilterValue(lutPath) + ":interp=nearest"};
+                             "-map_metadata", "0", "-map_chapters", "0"};
+  // The LUT works on RGB, which ffmpeg makes with the clip's own matrix;
+  // back to YUV it would use its default (BT.601) whatever the clip's tag
+  // says, so the way back is spelled out.
+  std::string filter = "lut1d=file=" + FilterValue(lutPath) + ":interp=nearest";
+  std::string matrix = ScaleMatrix(info.colourSpace);
+  if (!matrix.empty()) {
+    filter += ",scale=out_color_matrix=" + matrix;
+    if (info.colourRange == "tv" || info.colourRange == "pc") {
+      filter += ":out_range=" + info.colourRange;
+    }
+  }
+  a.insert(a.end(), {"-filter:v:0", filter});
   std::string pixels = "yuv420p";
   for (const char* kept : kKeptPixelFormats) {
     if (info.pixelFormat == kept) pixels = kept;

@@ -11,7 +11,8 @@
 //   .webm                VP9 (libvpx-vp9), CRF 20 at constant quality
 // The pixel format stays the clip's when the encoder takes it (4:2:0, 4:2:2
 // or 4:4:4, 8 or 10 bits), 4:2:0 otherwise; its colour tags (primaries,
-// transfer, matrix, range) are written again as the clip had them. The first
+// transfer, matrix, range) are written again as the clip had them, and the
+// way back from RGB uses the clip's matrix and range. The first
 // video stream is graded; audio, subtitles, chapters and the container's
 // metadata are copied (audio that WebM cannot hold becomes Opus, subtitles
 // become the container's text kind). Frames keep their timestamps, so frame

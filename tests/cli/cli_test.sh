@@ -912,7 +912,7 @@ PY
 # LUT of the tables found once; frames, duration, audio, rotation and the
 # container's title stay; a damaged clip is one line; a stop leaves nothing.
 probe_clip() {
-  ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames:stream_side_data=rotation:format=duration:format_tags=title \
+  ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames,width,height,r_frame_rate,color_primaries,color_transfer,color_space:stream_side_data=rotation:format=duration:format_tags=title \
     -of default=nw=1 "file:$1" | sort | tr '\n' ' '
 }
 
@@ -920,7 +920,8 @@ case_clip() {
   expect_ok analyze "$examples/coffee.jpg"
   local clip="$work/concat:-a clip.mp4"
   ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=10 -f lavfi -i sine=duration=10 \
-    -c:v libx264 -pix_fmt yuv420p -c:a aac -metadata title="a test clip" "$work/plain.mp4" &&
+    -c:v libx264 -pix_fmt yuv420p -color_primaries bt709 -color_trc bt709 -colorspace bt709 \
+    -c:a aac -metadata title="a test clip" "$work/plain.mp4" &&
     ffmpeg -nostdin -v error -y -i "$work/plain.mp4" -c copy -metadata:s:v:0 rotate=90 "file:$clip" || fail "cannot make the test clip"
   expect_ok apply -o "$work/-graded.mp4" --cube "$work/clip.cube" -- "$clip"
   cat "$work/stdout"
@@ -931,7 +932,7 @@ case_clip() {
   now=$(probe_clip "$work/-graded.mp4")
   echo "before: $was"
   echo "after:  $now"
-  [ "$was" = "$now" ] || fail "the graded clip lost frames, streams, duration, rotation or title: $now"
+  [ "$was" = "$now" ] || fail "the graded clip lost frames, streams, size, rate, colour tags, duration, rotation or title: $now"
   # The frames are the clip's through the LUT (up to the encoder's loss),
   # and not the clip's own.
   ffmpeg -nostdin -v error -y -noautorotate -i "file:$clip" -vf "lut1d=file=$work/clip.cube:interp=nearest" -pix_fmt rgb24 -f rawvideo "$work/want.rgb" &&

@@ -54,7 +54,12 @@ TEST(ClipFormats, TheEncoderFollowsTheExtensionAndTheClip) {
   EXPECT_EQ(After(mkv, "-colorspace:v:0"), "");
   EXPECT_EQ(After(mkv, "-c:a"), "copy");
   EXPECT_EQ(After(mkv, "-f"), "matroska");
-  EXPECT_EQ(After(mkv, "-filter:v:0"), "lut1d=file=l:interp=nearest");
+  EXPECT_EQ(After(mkv, "-filter:v:0"), "lut1d=file=l:interp=nearest");  // no matrix known
+  info.colourSpace = "bt709";
+  info.colourRange = "tv";
+  EXPECT_EQ(After(EncodeArguments("a.mp4", info, "l", *ClipOutputFormat("o.mp4"), "t"), "-filter:v:0"),
+            "lut1d=file=l:interp=nearest,scale=out_color_matrix=bt709:out_range=tv");
+  info.colourRange = "";
   info.pixelFormat = "yuvj420p";
   std::vector<std::string> webm = EncodeArguments("a.mp4", info, "l", *ClipOutputFormat("o.webm"), "t");
   EXPECT_EQ(After(webm, "-c:v:0"), "libvpx-vp9");

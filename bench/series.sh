@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# A series and a clip through the real module, against what they are made
+# of, in one run on the same files:
+#   1. COUNT photographs of 4000 x 3000 (JPEG) with `orvane apply --series`,
+#      against `vips maplut` with the same tables over the same files one by
+#      one (JPEG at quality 95, as the command writes) plus one module pause
+#      (3 s); and against today's batch, `orvane apply` one image a run of
+#      the module, with its default --jobs.
+#   2. A 1080p clip of SECONDS seconds with sound with `orvane apply CLIP -o
+#      OUT.mp4`, against ffmpeg re-encoding it through the same LUT alone
+#      (lut1d, the same encoder and settings, the sound copied); each of the
+#      two runs twice in turns, the quicker taken.
+# The series' outputs are checked to hold libvips' pixels.
+#   bench/series.sh [COUNT [SECONDS]]     (default 96 and 60; after
+#                                          scripts/build.sh win32 command)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+count=${1:-96}
+clip_seconds=${2:-60}
+dist=${ORVANE_DIST:-$root/dist}
+py=/usr/bin/python3
+for f in orvane orvane-host.exe Orvane.8bf; do
+  [ -f "$dist/$f" ] || { echo "series: $dist/$f is missing; run scripts/build.sh" >&2; exit 1; }
+done
+[[ $count =~ ^[1-9][0-9]*$ && $clip_seconds =~ ^[1-9][0-9]*$ ]] ||
+  { echo "series: COUNT and SECONDS are positive numbers" >&2; exit 2; }
+if [ -z "${ORVANE_WORK:-}" ]; then
+  exec "$root/tests/wine/run_in_prefix.sh" "$0" "$count" "$clip_seconds"
+fi
+work=$ORVANE_WORK/series
+mkdir -p "$work/photos"
+orvane=$dist/orvane
+
+echo "making $count photographs of 4000 x 3000 and a 1080p clip of $clip_seconds s" >&2
+"$py" - "$root/examples" "$work/photos" "$count" <<'PY'
+import sys
+from multiprocessing import Pool
+import numpy as np
+from PIL import Image
+
+examples, out, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+bases = [np.asarray(Image.open(f"{examples}/{name}").convert("RGB")
+                    .resize((4000, 3000), Image.LANCZOS), dtype=np.float32)
+         for name in ("chelsea.png", "coffee.jpg")]
+
+def make(i):
+    rng = np.random.default_rng(i)
+    img = bases[i % 2] * rng.uniform(0.8, 1.2, 3) + rng.uniform(-15, 15, 3)
+    img = img + rng.normal(0, 4, img.shape).astype(np.float32)
+    Image.fromarray(np.clip(img, 0, 255).astype(np.uint8), "RGB").save(
+        f"{out}/photo-{i:03d}.jpg", quality=92)
+
+with Pool(min(8, count)) as pool:
+    pool.map(make, range(count))
+PY
+mapfile -t photos < <(find "$work/photos" -name '*.jpg' | sort)
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=$clip_seconds" \
+  -f lavfi -i "sine=frequency=440:duration=$clip_seconds" -c:v libx264 -preset veryfast -crf 20 \
+  -pix_fmt yuv420p -c:a aac "$work/clip.mp4"
+
+seconds() {  # the wall time of "$@", in seconds
+  local start end
+  start=$(date +%s.%N)
+  "$@" >"$work/last.log" 2>&1 || { echo "series: $* failed:" >&2; tail -5 "$work/last.log" >&2; exit 1; }
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+}
+
+"$orvane" analyze "$root/examples/coffee.jpg" --stats "$work/coffee.stats" >/dev/null
+# Wine's first start and the page cache are not measured.
+"$orvane" apply "${photos[0]}" -o "$work/warm.jpg" >/dev/null
+
+echo "the series" >&2
+series=$(seconds "$orvane" apply --series "${photos[@]}" --out-dir "$work/series" --cube "$work/series.cube")
+# The same tables as libvips takes them: a 256 x 1 image, level v at x = v.
+"$py" - "$work/series.cube" "$work/tables.png" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+rows = [l.split() for l in open(sys.argv[1]) if l[:1].isdigit()]
+levels = (np.array(rows, float) * 255).astype(np.uint8)  # truncated, as the file is written for
+Image.fromarray(levels.reshape(1, 256, 3), "RGB").save(sys.argv[2])
+PY
+vips_one_by_one() {
+  mkdir -p "$work/vips"
+  local f
+  for f in "${photos[@]}"; do vips maplut "$f" "$work/vips/${f##*/}[Q=95]" "$work/tables.png"; done
+}
+vips_time=$(seconds vips_one_by_one)
+batch=$(seconds "$orvane" apply "${photos[@]}" --out-dir "$work/batch")
+for f in "${photos[0]}" "${photos[$((count - 1))]}"; do
+  name=${f##*/}
+  vips subtract "$work/series/$name" "$work/vips/$name" "$work/d.v"
+  vips abs "$work/d.v" "$work/a.v"
+  [ "$(vips max "$work/a.v")" = 0.000000 ] || { echo "series: $name differs from vips maplut's" >&2; exit 1; }
+done
+
+echo "the clip" >&2
+"$orvane" apply --stats "$work/coffee.stats" "$work/clip.mp4" -o "$work/warm.mp4" >/dev/null
+# Each twice, in turns, and the quicker of the two: the machine is shared.
+lower() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a < b ? a : b }'; }
+clip=1e9
+ffmpeg_time=1e9
+for _ in 1 2; do
+  rm -f "$work/graded.mp4"
+  clip=$(lower "$clip" "$(seconds "$orvane" apply --stats "$work/coffee.stats" "$work/clip.mp4" \
+    -o "$work/graded.mp4" --cube "$work/clip.cube")")
+  ffmpeg_time=$(lower "$ffmpeg_time" "$(seconds ffmpeg -nostdin -v error -y -i "$work/clip.mp4" \
+    -map 0:v:0 -map 0:a -vf "lut1d=file=$work/clip.cube:interp=nearest" -c:v libx264 \
+    -preset medium -crf 17 -pix_fmt yuv420p -c:a copy "$work/ffmpeg.mp4")")
+done
+
+awk -v n="$count" -v s="$series" -v v="$vips_time" -v b="$batch" -v c="$clip" -v f="$ffmpeg_time" \
+  -v secs="$clip_seconds" -v cores="$(nproc)" '
+BEGIN {
+  printf "%d photographs of 4000 x 3000 (JPEG), the real module, %d cores\n", n, cores
+  printf "orvane apply --series:                 %7.2f s\n", s
+  printf "vips maplut one by one + one pause:    %7.2f s (%.2f + 3.00)  ratio %.2f\n", v + 3, v, s / (v + 3)
+  printf "orvane apply, one run a image:         %7.2f s               ratio %.2f\n", b, s / b
+  printf "a 1080p clip of %d s with sound\n", secs
+  printf "orvane apply CLIP -o OUT.mp4:          %7.2f s\n", c
+  printf "ffmpeg through the same lut1d alone:   %7.2f s               ratio %.2f\n", f, c / f
+}'
