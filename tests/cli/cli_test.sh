@@ -970,7 +970,7 @@ PY
   code=$?
   [ "$code" -eq 130 ] || fail "SIGINT while encoding: exit $code: $(cat "$work/stderr")"
   [ ! -e "$work/long-graded.mkv" ] || fail "SIGINT while encoding left the output"
-  pgrep -f "long-graded.mkv" >/dev/null && fail "ffmpeg still runs after the stop"
+  pgrep -f -- "$work/.long-graded.mkv" >/dev/null && fail "ffmpeg still runs after the stop"
   # On a terminal, ffmpeg's progress as the command's line.
   script -qec "'$orvane' apply '$work/plain.mp4' -o '$work/tty.mkv' --strength 50" /dev/null >"$work/tty.out" 2>&1 ||
     fail "a clip on a terminal failed: $(cat "$work/tty.out")"
