@@ -440,7 +440,8 @@ int MapSeries(const Arguments& a, const LevelTables& found, const RunSettings& s
     const Job& job = outputs->jobs[0];
     if (a.skipExisting && access(job.output.c_str(), F_OK) == 0) {
       Say(job.input + " -> " + job.output + ": skipped (the output exists)");
-      report->Clip(job, PageStatus::kSkipped, "the output exists (--skip-existing)", 0);
+      report->Clip(job, PageStatus::kSkipped, "the output exists (--skip-existing)", 0,
+                   source.info);
       return 0;
     }
     auto started = std::chrono::steady_clock::now();
@@ -448,11 +449,14 @@ int MapSeries(const Arguments& a, const LevelTables& found, const RunSettings& s
     bool encoded = EncodeClip(job.input, source.info, tables, job.output, &error);
     double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    report->Clip(job, encoded ? PageStatus::kDone : PageStatus::kFailed, error, took);
-    if (!encoded) return error.empty() ? Stopped() : Failed(error);
+    if (!encoded) {
+      report->Clip(job, PageStatus::kFailed, error, took, source.info);
+      return error.empty() ? Stopped() : Failed(error);
+    }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s", took);
     Say(job.input + " -> " + job.output + ": done (" + seconds + ")");
+    report->Clip(job, PageStatus::kDone, "", took, source.info);
     return 0;
   }
   BatchPlan plan;

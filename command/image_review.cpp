@@ -66,13 +66,16 @@ void ReviewBefore(ImageReview* review, const std::uint8_t* pixels, std::uint32_t
   const std::size_t count = static_cast<std::size_t>(width) * height;
   review->mask = (mask != nullptr && mask->size() == count) ? mask : nullptr;
   review->before = CountPlaneLevels(pixels, count, planes, review->mask);
-  for (auto& plane : review->firstAt) plane.fill(kNowhere);
+  review->places = std::make_unique<ImageReview::LevelPlaces>();
+  auto& firstAt = review->places->first;
+  auto& lastAt = review->places->last;
+  for (auto& plane : firstAt) plane.fill(kNowhere);
   const std::uint8_t* p = pixels;
   for (std::size_t i = 0; i < count; ++i, p += planes) {
     for (int plane = 0; plane < 3; ++plane) {
-      std::uint32_t& first = review->firstAt[plane][p[plane]];
+      std::uint32_t& first = firstAt[plane][p[plane]];
       if (first == kNowhere) first = static_cast<std::uint32_t>(i);
-      review->lastAt[plane][p[plane]] = static_cast<std::uint32_t>(i);
+      lastAt[plane][p[plane]] = static_cast<std::uint32_t>(i);
     }
   }
   Thumbnails(review, pixels, width, height, planes, pageFolder, stem + "-before",
@@ -83,24 +86,25 @@ void ReviewBefore(ImageReview* review, const std::uint8_t* pixels, std::uint32_t
 void ReviewAfter(ImageReview* review, const std::uint8_t* pixels, std::uint32_t width,
                  std::uint32_t height, std::uint32_t planes, const std::string& pageFolder,
                  const std::string& stem) {
-  if (!review->haveBefore) return;
+  if (!review->haveBefore || !review->places) return;
   const std::size_t count = static_cast<std::size_t>(width) * height;
   review->after = CountPlaneLevels(pixels, count, planes, review->mask);
   review->mask = nullptr;
   for (int plane = 0; plane < 3; ++plane) {
     for (int level = 0; level < 256; ++level) {
-      std::uint32_t first = review->firstAt[plane][level];
+      std::uint32_t first = review->places->first[plane][level];
       if (first == kNowhere || first >= count) {
         review->tables[plane][level] = -1;
         continue;
       }
       std::uint8_t to = pixels[static_cast<std::size_t>(first) * planes + plane];
       std::uint8_t toLast =
-          pixels[static_cast<std::size_t>(review->lastAt[plane][level]) * planes + plane];
+          pixels[static_cast<std::size_t>(review->places->last[plane][level]) * planes + plane];
       if (to != toLast) review->oneTable = false;
       review->tables[plane][level] = to;
     }
   }
+  review->places.reset();
   Thumbnails(review, pixels, width, height, planes, pageFolder, stem + "-after",
              &review->afterLarge, &review->afterSmall);
   review->haveAfter = true;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,13 @@ struct ImageReview {
   Thumbnail beforeLarge, beforeSmall, afterLarge, afterSmall;
   std::string error;  // the first thumbnail that could not be written
 
-  // Between the two halves: where each level first and last occurs, and the
-  // mask the histograms count by (it outlives the run).
-  std::array<std::array<std::uint32_t, 256>, 3> firstAt{};
-  std::array<std::array<std::uint32_t, 256>, 3> lastAt{};
+  // Between the two halves only (a batch keeps every image's review to the
+  // end): where each level first and last occurs, and the mask the
+  // histograms count by (it outlives the run).
+  struct LevelPlaces {
+    std::array<std::array<std::uint32_t, 256>, 3> first, last;
+  };
+  std::unique_ptr<LevelPlaces> places;
   const std::vector<std::uint8_t>* mask = nullptr;
 };
 

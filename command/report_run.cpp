@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "command/helper_process.h"
 #include "command/paths.h"
 #include "command/report.h"
 #include "command/signals.h"
@@ -24,6 +25,26 @@ bool Inside(const std::string& path, const std::string& dir) {
   std::string p = EntryKey(path);
   return p == d || (p.size() > d.size() && p.compare(0, d.size(), d) == 0 &&
                     (d.back() == '/' || p[d.size()] == '/'));
+}
+
+// The clip's frame at `at` seconds as RGB, unturned, as the grading saw it.
+bool ClipFrame(const std::string& path, const ClipInfo& info, double at,
+               std::vector<std::uint8_t>* rgb) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", at);
+  HelperProcess ffmpeg;
+  std::string error;
+  if (info.width == 0 || info.height == 0 ||
+      !ffmpeg.Start({"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-noautorotate", "-ss",
+                     seconds, "-i", FfmpegFile(path), "-map", "0:v:0", "-frames:v", "1", "-pix_fmt",
+                     "rgb24", "-f", "rawvideo", "pipe:1"},
+                    &error)) {
+    return false;
+  }
+  rgb->assign(static_cast<std::size_t>(info.width) * info.height * 3, 0);
+  std::size_t got = 0;
+  bool whole = ffmpeg.ReadExactly(rgb->data(), rgb->size(), &got) == HelperProcess::Read::kData;
+  return ffmpeg.Wait() && whole;
 }
 
 }  // namespace
@@ -69,8 +90,8 @@ void RunReport::ReferenceImage(const std::string& path, const DecodedImage& imag
   r.isImage = true;
   r.maskPath = maskPath;
   const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-  r.levels = CountPlaneLevels(image.data(), count, image.planes,
-                              mask.size() == count ? &mask : nullptr);
+  r.levels =
+      CountPlaneLevels(image.data(), count, image.planes, mask.size() == count ? &mask : nullptr);
   std::string error;
   if (WriteThumbnail(image.data(), image.width, image.height, image.planes, kLargeThumbnail,
                      folder_.staging() + "/img/reference.jpg", &r.thumbnail, &error)) {
@@ -97,8 +118,8 @@ void RunReport::Series(const LevelTables& tables) {
   page_.series = shown;
 }
 
-void RunReport::Clip(const Job& job, PageStatus status, const std::string& message,
-                     double seconds) {
+void RunReport::Clip(const Job& job, PageStatus status, const std::string& message, double seconds,
+                     const ClipInfo& info) {
   if (!wanted_) return;
   PageImage clip;
   clip.input = job.input;
@@ -107,6 +128,22 @@ void RunReport::Clip(const Job& job, PageStatus status, const std::string& messa
   clip.message = message;
   clip.seconds = seconds;
   clip.notes.push_back("a clip, graded by ffmpeg through the series' curves shown above");
+  std::vector<std::uint8_t> before, after;
+  const double middle = info.seconds / 2;
+  if (status == PageStatus::kDone && page_.series && ClipFrame(job.input, info, middle, &before) &&
+      ClipFrame(job.output, info, middle, &after)) {
+    auto review = std::make_shared<ImageReview>();
+    ReviewBefore(review.get(), before.data(), info.width, info.height, 3, nullptr,
+                 folder_.staging(), "0001");
+    ReviewAfter(review.get(), after.data(), info.width, info.height, 3, folder_.staging(), "0001");
+    // The encoder's loss blurs what the frames say; the tables are known.
+    review->tables = *page_.series;
+    review->oneTable = true;
+    char at[64];
+    std::snprintf(at, sizeof at, "the pictures and histograms: its frame at %.1f s", middle);
+    clip.notes.push_back(at);
+    clip.review = review;
+  }
   page_.images = {clip};
 }
 

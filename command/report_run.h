@@ -15,6 +15,7 @@
 
 #include "command/arguments.h"
 #include "command/batch.h"
+#include "command/clip_formats.h"
 #include "command/image_files.h"
 #include "command/level_tables.h"
 #include "command/report_folder.h"
@@ -37,9 +38,11 @@ class RunReport {
   // A series' one set of tables, as every image is mapped through them.
   void Series(const LevelTables& tables);
 
-  // A clip's outcome: graded through the series' tables by ffmpeg, so the
-  // page has its curves and no frames of it.
-  void Clip(const Job& job, PageStatus status, const std::string& message, double seconds);
+  // A clip's outcome: graded by ffmpeg through the series' tables (those
+  // the page shows as its curves); when it is done, the page shows the frame
+  // at its middle before and after.
+  void Clip(const Job& job, PageStatus status, const std::string& message, double seconds,
+            const ClipInfo& info);
 
   // The images' outcomes, in the order of jobs; images with no entry count
   // as not done.

@@ -1003,12 +1003,14 @@ case_report() {
     - series || fail "the series' page, as headless Chromium shows it"
   grep -q 'strength: 60 %' "$work/series-report/index.html" || fail "the series' page does not say its strength"
 
-  # A clip: graded by ffmpeg through the series' curves, which the page shows.
-  ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v libx264 \
+  # A clip: graded by ffmpeg through the series' curves, which the page shows
+  # beside its middle frame before and after.
+  ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 \
     -pix_fmt yuv420p "$work/clip.mp4" || fail "cannot make the test clip"
   expect_ok apply "$work/clip.mp4" -o "$work/clip-graded.mp4" --report "$work/clip-report"
-  [ "$(grep -o '<path class="\(red\|green\|blue\)"' "$work/clip-report/index.html" | wc -l)" -eq 3 ] &&
-    grep -q 'a clip, graded by ffmpeg' "$work/clip-report/index.html" || fail "the clip's page lacks its curves"
+  grep -q 'a clip, graded by ffmpeg' "$work/clip-report/index.html" || fail "the clip's page does not say it is a clip"
+  "$py" "$source_dir/tests/cli/report_page_check.py" "$work/clip-report" "${ORVANE_ARTIFACTS:-$work/artifacts}/clip" 1 \
+    - series || fail "the clip's page, as headless Chromium shows it"
 
   run apply "$work/photo.jpg" -o "$work/refused.png" --report "$work/out"
   [ "$code" -eq 1 ] && grep -q 'not empty' "$work/stderr" || fail "a full folder as the report: exit $code: $(cat "$work/stderr")"

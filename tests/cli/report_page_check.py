@@ -116,7 +116,8 @@ with tempfile.TemporaryDirectory() as profile:
         if ids != [f"image-{n + 1}" for n in range(len(ids))]:
             problem(f"sections out of order: {ids}")
         links = js("return [...document.querySelectorAll('.sheet a')].map(a => a.getAttribute('href'))")
-        if links != ["#" + i for i in ids]:
+        # One image needs no contact sheet; a batch has one.
+        if links != (["#" + i for i in ids] if len(ids) > 1 else []):
             problem(f"the contact sheet does not link each section: {links}")
 
         # The failed image says why.
