@@ -305,8 +305,9 @@ case_signals() {
     [ "$(hosts_left)" -gt 0 ] && break
     sleep 0.05
   done
-  # The pause lasts at least two seconds after the host has started.
-  sleep 2
+  # The pause lasts at least two seconds after the host has started; a second
+  # in leaves room for a slow look at the processes on a loaded machine.
+  sleep 1
   kill -INT "$pid"
   wait "$pid"
   code=$?
