@@ -31,10 +31,12 @@ const char kUsage[] =
     "        show the filter module's about box (needs a display)\n"
     "\n"
     "options:\n"
-    "  -o, --output FILE  the result (its extension chooses the format)\n"
+    "  -o, --output FILE  the result (its extension chooses the format; a link is\n"
+    "                     written through, as cp does; '-' is refused)\n"
     "  --out-dir DIR      one result a image, under the image's own name\n"
     "  --mask MASK        a grey image of the image's size: a byte above 128 is selected\n"
-    "  --stats FILE       analyze, match: also keep the new statistics in FILE;\n"
+    "  --stats FILE       analyze, match: also keep the new statistics in FILE (an\n"
+    "                     existing FILE must be a statistics file);\n"
     "                     apply: use the statistics in FILE\n"
     "  --jobs N           host processes at once (default: as many as the machine carries)\n"
     "  --from LIST        take more images from LIST, one a line ('-': standard input)\n"
@@ -213,6 +215,7 @@ std::string CheckNeeds(const Arguments& a) {
     case Command::kAbout: return n == 0 ? "" : "about takes no image";
     case Command::kHistogram:
       if (n == 0) return "histogram needs at least one image";
+      if (a.output == "-") return "-o - would be standard output; name a file (./- for one called -)";
       return a.output.empty() ? "histogram needs -o PLOT" : "";
     case Command::kApply:
     case Command::kMatch: {
@@ -229,6 +232,10 @@ std::string CheckNeeds(const Arguments& a) {
       if (a.output.empty() == a.outDir.empty() && !onlyCube) {
         return name + " needs either -o OUTPUT or --out-dir DIR" +
                (a.cube.empty() ? "" : " (or neither, for the LUT alone)");
+      }
+      if (a.output == "-") {
+        return "-o - would be standard output, and images are only written to files; name "
+               "a file (./- for one called -)";
       }
       if (!a.output.empty() && (images > 1 || list)) {
         return name + " with several images needs --out-dir DIR, not -o";

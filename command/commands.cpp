@@ -275,11 +275,27 @@ bool KeepStatistics(const Arguments& a, const WinePrefix& prefix) {
   return true;
 }
 
-// An output for --stats is checked like an image's output.
+// An output for --stats is checked like an image's output, and more: it is
+// never an output of the run, and what is there already is replaced only
+// when it is a statistics file itself.
 bool CheckStatsOutput(const Arguments& a, const std::vector<std::string>& readOnly,
-                      const WinePrefix& prefix) {
+                      const std::vector<Job>& jobs, const WinePrefix& prefix) {
   if (a.stats.empty()) return true;
+  for (const Job& job : jobs) {
+    if (SameFile(job.output, a.stats)) {
+      Fail("the output " + job.output + " and the statistics file " + a.stats +
+           " would be one file; give them different names");
+      return false;
+    }
+  }
   std::string problem = CheckOutputs({Job{"", a.stats}}, readOnly, prefix.statistics);
+  struct stat st {};
+  std::string why;
+  if (problem.empty() && stat(a.stats.c_str(), &st) == 0 && !CheckStatisticsFile(a.stats, &why)) {
+    problem = "--stats " + a.stats +
+              " exists and is not a statistics file; it is left alone (remove it first to use "
+              "that name)";
+  }
   if (problem.empty()) return true;
   Fail(problem);
   return false;
@@ -290,7 +306,7 @@ int Analyze(const Arguments& a) {
   WinePrefix prefix;
   HostLaunch launch;
   if (!Prepare(a, &prefix, &launch)) return kExitFailed;
-  if (!CheckStatsOutput(a, {path, a.mask}, prefix)) return kExitFailed;
+  if (!CheckStatsOutput(a, {path, a.mask}, {}, prefix)) return kExitFailed;
   Decoded d;
   if (!DecodeWithMask(path, a.mask, &d)) return kExitFailed;
   StatisticsLock lock;
@@ -530,7 +546,7 @@ int Match(const Arguments& a) {
   Outputs outputs;
   if (!PlanOutputs(a, images, readOnly, prefix, &outputs)) return NotDone();
   readOnly.insert(readOnly.end(), images.begin(), images.end());
-  if (!CheckStatsOutput(a, readOnly, prefix)) return kExitFailed;
+  if (!CheckStatsOutput(a, readOnly, outputs.jobs, prefix)) return kExitFailed;
   RunReport report;
   if (!report.Begin(a, outputs.jobs, kVersion)) return kExitFailed;
 

@@ -46,7 +46,24 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+const char* KindOf(mode_t mode) {
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
 }  // namespace
+
+std::string WrittenPath(const std::string& output) {
+  struct stat st {};
+  if (lstat(output.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return output;
+  char* target = realpath(output.c_str(), nullptr);
+  if (target == nullptr) return output;
+  std::string resolved = target;
+  std::free(target);
+  return resolved;
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
   return SameInode(a, b) || EntryKey(a) == EntryKey(b);
@@ -107,12 +124,32 @@ class Folders {
 // Every so many names, whether a stop signal came.
 constexpr std::size_t kStopCheckEvery = 256;
 
-// What stat() says of a path: whether something is there, and what.
+// What stat() says of a path: whether something is there, and what (a link
+// is followed; link says it was one, exists whether it leads anywhere).
 struct Looked {
   bool exists = false;
   bool folder = false;
   Identity identity{};
+  bool link = false;
+  mode_t mode = 0;
 };
+
+// What lies at an output's path, as cp takes it: nothing yet, or a regular
+// file the user may write, reached through any links. "" when it may be
+// written, else the reason.
+std::string PathProblem(const std::string& out, const Looked& looked) {
+  if (looked.link && !looked.exists) {
+    return "it is a link to nothing; not written through a dangling link";
+  }
+  if (!looked.exists) return "";
+  if (looked.folder) return "it is a folder";
+  if (!S_ISREG(looked.mode)) {
+    return std::string("it is ") + KindOf(looked.mode) + (looked.link ? " (through a link)" : "") +
+           "; only regular files are written";
+  }
+  if (access(out.c_str(), W_OK) != 0) return std::strerror(errno);
+  return "";
+}
 
 // stat() of every path, on a few threads: the file system's lookups are
 // most of the check's time in a long batch. Ends early after a stop signal.
@@ -128,8 +165,14 @@ std::vector<Looked> LookAtAll(std::size_t n, PathOf pathOf) {
       for (std::size_t i = from; i < std::min(n, from + kChunk); ++i) {
         struct stat st {};
         const std::string& path = pathOf(i);
-        if (path.empty() || stat(path.c_str(), &st) != 0) continue;
-        looked[i] = Looked{true, S_ISDIR(st.st_mode), Identity{st.st_dev, st.st_ino}};
+        if (path.empty() || lstat(path.c_str(), &st) != 0) continue;
+        bool link = S_ISLNK(st.st_mode);
+        if (link && stat(path.c_str(), &st) != 0) {
+          looked[i].link = true;
+          continue;
+        }
+        looked[i] = Looked{true, S_ISDIR(st.st_mode), Identity{st.st_dev, st.st_ino}, link,
+                           st.st_mode};
       }
     }
   };
@@ -159,12 +202,15 @@ std::string CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::st
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     if (j % kStopCheckEvery == 0 && StopSignal() != 0) return "";
     const std::string& out = jobs[j].output;
-    if (outputs[j].folder) return "cannot write " + out + ": it is a folder";
-    std::string folder = FolderOf(out);
+    std::string problem = PathProblem(out, outputs[j]);
+    if (!problem.empty()) return "cannot write " + out + ": " + problem;
+    // A link is written through: the new file replaces its target.
+    const std::string written = outputs[j].link ? WrittenPath(out) : out;
+    std::string folder = FolderOf(written);
     const Folder& f = folders.Of(AbsolutePath(folder));
     if (!f.exists) return "cannot write " + out + ": there is no folder " + folder;
     if (!f.writable) return "cannot write " + out + ": the folder " + folder + " is not writable";
-    auto [at, fresh] = entries.emplace(folders.Key(out), j);
+    auto [at, fresh] = entries.emplace(folders.Key(written), j);
     if (!fresh) {
       return "the results of " + jobs[at->second].input + " and " + jobs[j].input +
              " would both be " + out + "; give the inputs different names";
@@ -220,8 +266,8 @@ std::string TemporaryPattern(const std::string& output) {
 
 bool TemporaryOutput::Create(const std::string& output, std::string* error) {
   Discard();
-  output_ = output;
-  std::string pattern = TemporaryPattern(output);
+  output_ = WrittenPath(output);
+  std::string pattern = TemporaryPattern(output_);
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   fd_ = mkostemp(buffer.data(), O_CLOEXEC);
@@ -230,7 +276,10 @@ bool TemporaryOutput::Create(const std::string& output, std::string* error) {
     return false;
   }
   path_ = buffer.data();
-  fchmod(fd_, NewFileMode());
+  // A file replaced keeps its permissions, as it does under cp.
+  struct stat existing {};
+  bool replaces = stat(output_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  fchmod(fd_, replaces ? existing.st_mode & 07777 : NewFileMode());
   return true;
 }
 

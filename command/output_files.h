@@ -3,10 +3,13 @@
 //
 // An output never replaces an input (under any name: a link, another
 // spelling), nor the Wine prefix's statistics file, nor another output of the
-// same run; its folder must exist and be writable, and it must not be a
-// folder. A result is written to `.NAME.orvane-XXXXXX` beside NAME, a name
-// that is hidden and ends in no image extension, and renamed over NAME only
-// once it was written whole.
+// same run; its folder must exist and be writable. What lies at its path is
+// taken as cp takes it: a new name, or a regular file the user may write
+// (which keeps its permissions); a symbolic link is written through to its
+// target; a folder, a device, a FIFO, a socket or a dangling link is refused.
+// A result is written to `.NAME.orvane-XXXXXX` beside NAME (beside a link's
+// target), a name that is hidden and ends in no image extension, and renamed
+// over NAME only once it was written whole.
 #pragma once
 
 #include <string>
@@ -23,6 +26,10 @@ struct Job {
 // Linear in the names: each is looked at once.
 std::string CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string>& readOnly,
                          const std::string& statisticsFile);
+
+// Where a result for output is written: a symbolic link's final target,
+// otherwise output itself.
+std::string WrittenPath(const std::string& output);
 
 // Whether two paths name one existing file (same device and inode, links
 // followed) or one entry (the same folder and name).

@@ -197,6 +197,8 @@ case_failures() {
   mkdir -p "$work/folder.png"
   cp "$work/gradient.png" "$work/other.png"
   head -c 1000 /dev/zero >"$work/short.stats"
+  mkdir -p "$work/pipe" && mkfifo "$work/pipe/fifo.png"
+  ln -sf /dev/null "$work/null.stats"
   expect_ok analyze "$work/gradient.png"
   [ -s "$stats_file" ] || fail "no statistics file after analyze"
   local before statistics_before
@@ -222,6 +224,12 @@ case_failures() {
     "1|$work/gradient.png|apply $work/gradient.png -o $work/out.png --plugin $work/gradient.png"
     "1|cannot find the host program|apply $work/gradient.png -o $work/out.png --host $work/none.exe"
     "1|damaged or not one that analyze wrote|apply $work/gradient.png -o $work/out.png --stats $work/short.stats"
+    "1|it is a device|apply $work/gradient.png -o /dev/null"
+    "1|it is a FIFO|apply $work/gradient.png -o $work/pipe/fifo.png"
+    "1|exists and is not a statistics file|analyze $work/gradient.png --stats $work/photo.jpg"
+    "1|it is a device (through a link)|analyze $work/gradient.png --stats $work/null.stats"
+    "1|would be one file|match $work/gradient.png $work/other.png -o $work/same.stats --stats $work/same.stats"
+    "2|-o - would be standard output|apply $work/gradient.png -o -"
     "2|needs either -o OUTPUT or --out-dir DIR|apply $work/gradient.png"
     "2|with several images needs --out-dir|apply $work/gradient.png $work/grey.png -o $work/out.png"
     "2|-o given twice|apply $work/gradient.png -o $work/out.png -o $work/out2.png"
@@ -249,6 +257,15 @@ case_failures() {
   [ "$(checksum "$examples"/* "$work"/*.png "$work"/*.jpg)" = "$before" ] || fail "an input changed"
   [ "$(checksum "$stats_file")" = "$statistics_before" ] || fail "a failed run replaced the statistics"
   [ ! -e "$work/twice" ] || fail "a refused batch left its output folder"
+  [ -p "$work/pipe/fifo.png" ] && [ -L "$work/null.stats" ] && [ -c /dev/null ] || fail "a refused output's path was replaced"
+  [ ! -e "$work/-" ] && [ ! -e "$work/same.stats" ] || fail "a refused run wrote a file"
+  # A link is written through to its target, which keeps its permissions.
+  cp "$work/photo.png" "$work/target.png"
+  chmod 600 "$work/target.png"
+  ln -sf target.png "$work/out-link.png"
+  expect_ok apply "$work/gradient.png" -o "$work/out-link.png" --plugin "$pass"
+  [ -L "$work/out-link.png" ] && same_pixels "$work/gradient.png" "$work/target.png" || fail "the link was not written through"
+  [ "$(stat -c %a "$work/target.png")" = 600 ] || fail "the replaced file lost its permissions"
   no_leftovers
 }
 

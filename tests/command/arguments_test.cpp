@@ -114,6 +114,8 @@ TEST(Arguments, LinesRefusedWithTheReason) {
       {"apply clip.avi --out-dir o", "not as clip.avi"},
       {"apply clip.mp4 -o o.mp4 --mask m.png", "--mask is for images"},
       {"match clip.mp4 a.png -o o.png", "reference, not a clip"},
+      {"apply a.png -o -", "-o - would be standard output"},
+      {"histogram a.png -o -", "-o - would be standard output"},
   };
   for (const auto& [line, says] : refused) {
     Arguments a;

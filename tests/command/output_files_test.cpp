@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -64,6 +65,65 @@ TEST_F(OutputFiles, RefusedBeforeAnyRun) {
   EXPECT_EQ(CheckOutputs({{P("in.png"), P("out.png")}, {P("in.png"), P("folder/out.png")}}, inputs,
                          stats),
             "");
+}
+
+// What lies at the path decides, as it does for cp: devices, FIFOs, sockets
+// and dangling links are refused; a link is written through to its target;
+// an existing file keeps its permissions.
+TEST_F(OutputFiles, WhatLiesAtThePathIsNeverDestroyed) {
+  const std::string stats = P("stats");
+  ASSERT_EQ(mkfifo(P("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", P("to-device").c_str()), 0);
+  ASSERT_EQ(symlink(P("gone.png").c_str(), P("dangling.png").c_str()), 0);
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"/dev/null", "it is a device"},
+      {P("fifo"), "it is a FIFO"},
+      {P("to-device"), "it is a device (through a link)"},
+      {P("dangling.png"), "a link to nothing"},
+  };
+  for (const auto& [out, says] : refused) {
+    std::string problem = CheckOutputs({{P("in.png"), out}}, {P("in.png")}, stats);
+    EXPECT_NE(problem.find(says), std::string::npos) << out << ": said '" << problem << "'";
+  }
+  struct stat st {};
+  ASSERT_EQ(lstat(P("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  Touch("target.png");
+  ASSERT_EQ(chmod(P("target.png").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(P("links").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../target.png", P("links/out.png").c_str()), 0);
+  EXPECT_EQ(CheckOutputs({{P("in.png"), P("links/out.png")}}, {P("in.png")}, stats), "");
+  TemporaryOutput t;
+  std::string error;
+  ASSERT_TRUE(t.Create(P("links/out.png"), &error)) << error;
+  EXPECT_EQ(FolderOf(t.path()), dir_);
+  ASSERT_EQ(write(t.descriptor(), "new", 3), 3);
+  ASSERT_TRUE(t.Commit(&error)) << error;
+  ASSERT_EQ(lstat(P("links/out.png").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(P("target.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 3);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A file its owner made read-only is refused to whoever may not write it
+// (root may, as with cp); checked as another user when the tests run as root.
+TEST_F(OutputFiles, AFileTheUserMayNotWriteIsRefused) {
+  Touch("locked.png");
+  ASSERT_EQ(chmod(P("locked.png").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    std::string problem = CheckOutputs({{P("in.png"), P("locked.png")}}, {P("in.png")}, P("stats"));
+    _exit(problem.find("Permission denied") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(OutputFiles, TemporaryIsHiddenBesideAndMovedWhole) {
