@@ -95,14 +95,19 @@ void CopyMask(const SelectionMask& mask, int imageWidth, const HostRect& r,
   }
 }
 
-// Whole rows of every plane, asked for as input and output alike: the module
-// reads each pixel before it writes it, so both can be the image itself, with
-// no copy either way and no buffer beside the image.
-bool WholeRowsBothWays(const Image& image, const Area& in, const Area& out) {
-  return in.rect.left == 0 && in.rect.right == image.width && in.loPlane == 0 &&
-         in.planes == image.planes && in.rect.top == out.rect.top &&
-         in.rect.bottom == out.rect.bottom && out.rect.left == 0 &&
-         out.rect.right == image.width && out.loPlane == 0 && out.planes == image.planes;
+// Whole rows of every plane lie in the image as a buffer would hold them, so
+// the image itself can be handed out: with no copy either way and no buffer
+// beside the image. Input alone, output alone, or both over the same rows
+// (the module reads each pixel before it writes it); input and output over
+// different rows are copies, so that what it writes does not change what it
+// has still to read.
+bool WholeRows(const Image& image, const Area& a) {
+  return a.rect.left == 0 && a.rect.right == image.width && a.loPlane == 0 &&
+         a.planes == image.planes;
+}
+
+bool SameRows(const Area& a, const Area& b) {
+  return a.rect.top == b.rect.top && a.rect.bottom == b.rect.bottom;
 }
 
 void ClearDelivery(FilterRecord* r) {
@@ -153,13 +158,21 @@ std::int16_t DeliverRequest(PixelExchange* exchange) {
       wantMask ? static_cast<std::size_t>(r->maskRect.bottom - r->maskRect.top) *
                      static_cast<std::size_t>(r->maskRect.right - r->maskRect.left)
                : 0;
-  if (wantIn && wantOut && WholeRowsBothWays(image, inArea, outArea)) {
-    std::uint8_t* rows =
-        PixelData(image) + static_cast<std::size_t>(inArea.rect.top) * inArea.rowBytes;
-    r->inData = r->outData = rows;
-    r->inRowBytes = r->outRowBytes = static_cast<std::int32_t>(inArea.rowBytes);
+  bool inPlace = wantIn && WholeRows(image, inArea);
+  bool outPlace = wantOut && WholeRows(image, outArea);
+  if (wantIn && wantOut && (!inPlace || !outPlace || !SameRows(inArea, outArea))) {
+    inPlace = outPlace = false;
+  }
+  if (inPlace) {
+    r->inData = PixelData(image) + static_cast<std::size_t>(inArea.rect.top) * inArea.rowBytes;
+    r->inRowBytes = static_cast<std::int32_t>(inArea.rowBytes);
+    wantIn = false;
+  }
+  if (outPlace) {
+    r->outData = PixelData(image) + static_cast<std::size_t>(outArea.rect.top) * outArea.rowBytes;
+    r->outRowBytes = static_cast<std::int32_t>(outArea.rowBytes);
     ++exchange->outputsTaken;
-    wantIn = wantOut = false;
+    wantOut = false;
   }
   if ((wantIn && !Reserve(&exchange->in, BytesOf(inArea))) ||
       (wantOut && !Reserve(&exchange->out, BytesOf(outArea))) ||

@@ -48,8 +48,9 @@ void AttachImage(PixelExchange* exchange, FilterRecord* record, Image* image,
                  const SelectionMask* mask, const StopTest& stop);
 
 // Takes back the output of the last request, then delivers the record's
-// input, output and mask rectangles. Input and output of the same whole rows
-// and every plane are the image's own rows, not copies. Answers 0,
+// input, output and mask rectangles. Whole rows of every plane (input alone,
+// output alone, or both over the same rows) are the image's own rows, not
+// copies. Answers 0,
 // kResultUserCancelled when the user asked to stop, kHostRequestOutsideImage
 // for an area or plane range that is not in the image (nothing is delivered
 // then), or kResultOutOfMemory when memory runs out.

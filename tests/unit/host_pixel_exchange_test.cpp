@@ -103,16 +103,29 @@ TEST_F(HostPixelExchange, WholeRowsOfEveryPlaneBothWaysAreTheImagesOwnRows) {
   EXPECT_EQ(sharedPixels[2 * 24], 0x11);
   EXPECT_EQ(exchange.in.data, nullptr) << "no buffer beside the image";
   EXPECT_EQ(exchange.out.data, nullptr);
+  // Input alone, as a count asks for it: the image's rows too.
+  record.outRect = HostRect{};
+  ASSERT_EQ(DeliverRequest(&exchange), 0);
+  EXPECT_EQ(record.inData, sharedPixels.data() + 2 * 24);
+  EXPECT_EQ(record.outData, nullptr);
+  EXPECT_EQ(exchange.in.data, nullptr);
+  // Both ways over different rows: copies, so writes do not change the input.
+  Ask(HostRect{2, 0, 4, 6}, 0, 3);
+  record.outRect = HostRect{3, 0, 5, 6};
+  ASSERT_EQ(DeliverRequest(&exchange), 0);
+  EXPECT_NE(record.inData, sharedPixels.data() + 2 * 24);
+  EXPECT_NE(exchange.in.data, nullptr);
+  TakeOutputBack(&exchange);
   // Fewer planes than the image has: copies, as before, over the shared rows.
   Ask(HostRect{0, 0, 5, 6}, 0, 2);
   ASSERT_EQ(DeliverRequest(&exchange), 0);
-  EXPECT_EQ(exchange.outputsTaken, 1);
+  EXPECT_EQ(exchange.outputsTaken, 2);
   EXPECT_NE(record.inData, record.outData);
   EXPECT_EQ(static_cast<const std::uint8_t*>(record.inData)[2 * 18], 0x11);
   static_cast<std::uint8_t*>(record.outData)[1] = 0x22;
   TakeOutputBack(&exchange);
   EXPECT_EQ(sharedPixels[1], 0x22);
-  EXPECT_EQ(exchange.outputsTaken, 2);
+  EXPECT_EQ(exchange.outputsTaken, 3);
 }
 
 TEST_F(HostPixelExchange, RefusesAreasAndPlanesTheImageDoesNotHave) {
