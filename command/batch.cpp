@@ -22,8 +22,9 @@
 
 namespace {
 
-// A worker's images in flight: one decoding, one in the host, one saving.
-constexpr int kImagesInFlight = 3;
+// A worker's pixel slots: the image in its host, and the one before it being
+// saved, then the one after it decoded into the same slot.
+constexpr int kSlots = 2;
 
 struct Slot {
   bool ready = false;
@@ -90,18 +91,20 @@ bool StartShared(const HostLaunch& launch, double delay, HostProcess* host, Pixe
     return false;
   }
   if (!host->Start(launch, error)) return false;
-  for (int k = 0; k < kImagesInFlight; ++k) host->Share(pixels[k]);
+  for (int k = 0; k < kSlots; ++k) host->Share(pixels[k]);
   return true;
 }
 
 // A worker's images go through three steps at once: while its host runs
-// one, the next is decoded and the one before saved, so the host waits on
-// neither. Each of the three lies in a pixel slot of its own from its decode
-// to its save. The worker's own host starts (after its turn in the stagger)
-// while its first image decodes. Every image taken gets its result slot,
-// stopped or not.
+// one, the one before is saved and then the next decoded, so the host waits
+// on neither. An image lies in a pixel slot from its decode to its save; the
+// next decode waits for the save before it, whose slot it takes, so a
+// worker holds two images, not three (the pause of 2 to 3 s has room for
+// both steps one after the other). The worker's own host starts (after its
+// turn in the stagger) while its first image decodes. Every image taken gets
+// its result slot, stopped or not.
 void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double startDelay) {
-  PixelSlot pixels[kImagesInFlight] = {PixelSlot(0), PixelSlot(1), PixelSlot(2)};
+  PixelSlot pixels[kSlots] = {PixelSlot(0), PixelSlot(1)};
   std::size_t taken = 0;
   std::unique_ptr<HostProcess> own;
   HostProcess* host = plan.tables != nullptr ? nullptr : given;
@@ -112,15 +115,16 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
     auto hand = std::make_shared<ImageInHand>();
     hand->slot = slots ? slot : nullptr;
     hand->index = i;
+    if (i == 0 && plan.firstDecoded != nullptr && plan.firstDecoded->width > 0) {
+      AdoptStep(hand.get(), std::move(*plan.firstDecoded), plan.jobs[i].input, plan.settings);
+      return hand;
+    }
     DecodeStep(hand.get(), plan.jobs[i].input, plan.settings);
     return hand;
   };
   std::optional<std::size_t> current = Take(plan, shared);
   std::future<std::shared_ptr<ImageInHand>> decoding;
-  if (current) {
-    decoding =
-        std::async(std::launch::async, decode, *current, &pixels[taken++ % kImagesInFlight]);
-  }
+  if (current) decoding = std::async(std::launch::async, decode, *current, &pixels[taken++ % kSlots]);
   std::future<bool> starting;
   std::string startError;
   if (current && host == nullptr && plan.tables == nullptr) {
@@ -130,12 +134,18 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
   } else if (current && host != nullptr) {
     for (PixelSlot& slot : pixels) host->Share(slot);
   }
-  std::future<void> saving;
+  std::shared_future<void> saving;
   while (current) {
     std::shared_ptr<ImageInHand> hand = decoding.get();
     std::optional<std::size_t> next = Take(plan, shared);
     if (next) {
-      decoding = std::async(std::launch::async, decode, *next, &pixels[taken++ % kImagesInFlight]);
+      // A series holds its images in memory of their own, and need not wait.
+      std::shared_future<void> before = slots ? saving : std::shared_future<void>();
+      decoding = std::async(std::launch::async,
+                            [decode, before, i = *next, slot = &pixels[taken++ % kSlots]] {
+                              if (before.valid()) before.wait();
+                              return decode(i, slot);
+                            });
     }
     const Job& job = plan.jobs[*current];
     if (starting.valid() && hand->decoded) {
@@ -183,11 +193,11 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
     if (saving.valid()) saving.get();
     std::size_t i = *current;
     saving = std::async(std::launch::async, [shared, i, hand, &job] {
-      SaveStep(hand.get(), job.output);
-      Slot slot;
-      slot.result = std::move(hand->result);
-      Store(shared, i, std::move(slot));
-    });
+               SaveStep(hand.get(), job.output);
+               Slot slot;
+               slot.result = std::move(hand->result);
+               Store(shared, i, std::move(slot));
+             }).share();
     current = next;
   }
   if (saving.valid()) saving.get();
@@ -251,6 +261,9 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<Batc
     workers = static_cast<int>(plan.jobs.size());
   shared.workersLeft = workers;
   RaiseOpenFileLimit();
+  // Each worker decodes and saves on threads of its own; libvips' pool of
+  // threads for each would only add threads and their buffers.
+  if (workers > 1) vips_concurrency_set(1);
   // A batch of one round gains nothing from a stagger, and would wait for it.
   bool stagger = plan.jobs.size() > static_cast<std::size_t>(workers);
   std::vector<std::thread> threads;

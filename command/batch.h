@@ -25,6 +25,9 @@ struct BatchPlan {
   HostLaunch launch;
   // A series: every image through these tables, and no host at all.
   const LevelTables* tables = nullptr;
+  // The first job's image, decoded already (match keeps it from its check),
+  // taken by the worker that runs it; nullptr: decoded in its turn.
+  DecodedImage* firstDecoded = nullptr;
 };
 
 struct BatchCounts {

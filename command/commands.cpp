@@ -152,9 +152,11 @@ RunSettings SettingsFor(std::uint32_t mode, bool dialog, const std::string& mask
 }
 
 // Every image (and the mask at each one's size) decoded whole and let go,
-// on as many threads as there are cores; the first failure in the order
-// given is said.
-bool DecodeToCheck(const std::vector<std::string>& images, const std::string& maskPath) {
+// on as many threads as there are cores, but the first, kept in *first for
+// the batch so it is not decoded again after the analysis; the first
+// failure in the order given is said.
+bool DecodeToCheck(const std::vector<std::string>& images, const std::string& maskPath,
+                   Decoded* first) {
   std::vector<std::string> errors(images.size());
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
@@ -164,6 +166,8 @@ bool DecodeToCheck(const std::vector<std::string>& images, const std::string& ma
       if (!DecodeImage(images[i], &check.image, &errors[i]) ||
           !LoadMask(maskPath, check.image.width, check.image.height, &check.mask, &errors[i])) {
         failed.store(true);
+      } else if (i == 0) {
+        *first = std::move(check);
       }
     }
   };
@@ -338,7 +342,7 @@ int Analyze(const Arguments& a) {
 // apply, and the apply half of match (after its analysis, in the same lock).
 int ApplyBatch(const Arguments& a, const HostLaunch& launch, Outputs* outputs,
                const std::string& firstMaskSizeFrom, HostProcess* first,
-               const Decoded* predecoded, RunReport* report) {
+               Decoded* predecoded, RunReport* report) {
   std::uint32_t mode = a.applyAll ? kModeApplyAll : kModeApply;
   std::vector<std::uint8_t> mask;
   std::uint32_t width = 0, height = 0;
@@ -359,6 +363,7 @@ int ApplyBatch(const Arguments& a, const HostLaunch& launch, Outputs* outputs,
   plan.jobs = outputs->jobs;
   plan.settings = SettingsFor(mode, a.dialog, a.mask, mask, width, height);
   plan.settings.strength = a.strength;
+  if (predecoded != nullptr) plan.firstDecoded = &predecoded->image;
   plan.skipExisting = a.skipExisting;
   plan.launch = launch;
   plan.settings.reviewFolder = report->folder();
@@ -561,10 +566,11 @@ int Match(const Arguments& a) {
   StandIn standIn;
   SeriesSource source;
   bool series = SeriesRun(a, images);
+  Decoded firstImage;
   if (!DecodeWithMask(reference, a.referenceMask, &ref) ||
       (series ? !SeriesMask(a, images[0], &seriesMask, &seriesSettings) ||
                     !SampleSeriesSaid(images, seriesSettings, &standIn, &source)
-              : !DecodeToCheck(images, a.mask))) {
+              : !DecodeToCheck(images, a.mask, &firstImage))) {
     return NotDone();
   }
   if (StopSignal() != 0) return Stopped();
@@ -598,7 +604,7 @@ int Match(const Arguments& a) {
     if (!found) return NotDone();
     return report.Finish(MapSeries(a, tables, seriesSettings, source, &outputs, &report));
   }
-  int code = ApplyBatch(a, launch, &outputs, images[0], &host, nullptr, &report);
+  int code = ApplyBatch(a, launch, &outputs, images[0], &host, &firstImage, &report);
   host.Finish();
   if (code == 0 && images.size() == 1) {
     Say(images[0] + " now follows the colours of " + reference + ": " + outputs.jobs[0].output);

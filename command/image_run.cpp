@@ -115,21 +115,16 @@ std::uint8_t* ResultPixels(DecodedImage& image, HostAnswer& answer) {
   return answer.pixels.empty() ? nullptr : answer.pixels.data();
 }
 
-void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings) {
-  hand->started = std::chrono::steady_clock::now();
+namespace {
+
+std::size_t MaskBytes(const RunSettings& settings) {
+  return settings.mask != nullptr && !settings.mask->empty() ? settings.mask->size() : 0;
+}
+
+// A decoded image checked against the batch's mask, and the mask put after
+// its pixels in the slot.
+void Accept(ImageInHand* hand, const std::string& input, const RunSettings& settings) {
   RunResult& result = hand->result;
-  PixelTarget into;
-  if (hand->slot != nullptr) {
-    // Room for the mask after the pixels, where a host that maps the slot
-    // finds it.
-    std::size_t maskBytes =
-        settings.mask != nullptr && !settings.mask->empty() ? settings.mask->size() : 0;
-    into = [hand, maskBytes](std::size_t bytes) { return hand->slot->Reserve(bytes + maskBytes); };
-  }
-  if (!DecodeImage(input, &hand->image, &result.failure, into)) {
-    result.status = StopSignal() != 0 ? RunStatus::kStopped : RunStatus::kFailed;
-    return;
-  }
   for (const std::string& note : hand->image.notes) result.notes.push_back(input + ": " + note);
   const DecodedImage& image = hand->image;
   if (settings.mask != nullptr &&
@@ -140,7 +135,7 @@ void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& 
                      std::to_string(image.width) + " x " + std::to_string(image.height);
     return;
   }
-  if (hand->image.external != nullptr && settings.mask != nullptr && !settings.mask->empty()) {
+  if (hand->image.external != nullptr && MaskBytes(settings) > 0) {
     std::copy(settings.mask->begin(), settings.mask->end(),
               hand->image.external + static_cast<std::size_t>(image.width) * image.height *
                                          image.planes);
@@ -152,6 +147,42 @@ void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& 
     ReviewBefore(hand->review.get(), image.data(), image.width, image.height, image.planes,
                  settings.mask, hand->reviewFolder, ReviewStem(hand->index));
   }
+}
+
+}  // namespace
+
+void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings) {
+  hand->started = std::chrono::steady_clock::now();
+  PixelTarget into;
+  if (hand->slot != nullptr) {
+    // Room for the mask after the pixels, where a host that maps the slot
+    // finds it.
+    std::size_t maskBytes = MaskBytes(settings);
+    into = [hand, maskBytes](std::size_t bytes) { return hand->slot->Reserve(bytes + maskBytes); };
+  }
+  if (!DecodeImage(input, &hand->image, &hand->result.failure, into)) {
+    hand->result.status = StopSignal() != 0 ? RunStatus::kStopped : RunStatus::kFailed;
+    return;
+  }
+  Accept(hand, input, settings);
+}
+
+void AdoptStep(ImageInHand* hand, DecodedImage image, const std::string& input,
+               const RunSettings& settings) {
+  hand->started = std::chrono::steady_clock::now();
+  hand->image = std::move(image);
+  DecodedImage& held = hand->image;
+  std::size_t bytes = held.pixels.size();
+  std::uint8_t* at = hand->slot != nullptr && held.external == nullptr && bytes > 0
+                         ? hand->slot->Reserve(bytes + MaskBytes(settings))
+                         : nullptr;
+  if (at != nullptr) {
+    // One copy in memory, against a decode or the pipes both ways.
+    std::copy(held.pixels.begin(), held.pixels.end(), at);
+    held.external = at;
+    held.pixels = std::vector<std::uint8_t>();
+  }
+  Accept(hand, input, settings);
 }
 
 void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,

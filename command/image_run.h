@@ -78,6 +78,10 @@ struct ImageInHand {
   std::string reviewFolder;
 };
 void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings);
+// The decode step for an image decoded already (into the slot, when there is
+// one).
+void AdoptStep(ImageInHand* hand, DecodedImage image, const std::string& input,
+               const RunSettings& settings);
 void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
               const RunSettings& settings);
 // In a series, in place of the host's step: the pixels through the tables

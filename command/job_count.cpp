@@ -27,16 +27,18 @@ namespace {
 constexpr double kCpuSecondsPerMegapixel = 0.025;
 // The module's Apply pass waits for the seconds clock to pass its start + 3.
 constexpr double kPauseSeconds = 3.0;
-// What a worker holds at its peak: its three images in flight, each in one
-// pixel slot the host shares (the host maps the one it runs, the same
-// pages), and besides the images, Wine's host process and the command's
-// share (a worker's threads, libvips' buffers for a decode and a save).
-constexpr double kImagesHeld = 3;
+// What a worker holds at its peak: two images, each in a pixel slot the host
+// shares (the one in the host, and the one before it being saved or the one
+// after it being decoded into the same slot; the host maps the pages the
+// command has), and besides the images, Wine's host process and the
+// command's share (a worker's threads, libvips' buffers for a decode or a
+// save).
+constexpr double kImagesHeld = 2;
 constexpr std::uint64_t kWorkerFixedBytes = 80ull << 20;
 // Left to the system and everything else: a tenth of what is available, at
 // least this much.
 constexpr std::uint64_t kLeastReservedBytes = 1ull << 30;
-// A worker's descriptors (three pixel slots, the host's three pipes and its
+// A worker's descriptors (two pixel slots, the host's three pipes and its
 // process, an input and an output file) and processes (the worker's threads
 // and the host's Wine process with its threads), with room for the rest.
 constexpr std::uint64_t kFilesPerWorker = 12;

@@ -5,7 +5,7 @@
 //    so the cores are kept busy by cores x (CPU + pause) / CPU workers;
 //  - the memory: what is available now, less a reserve for the rest of the
 //    system, over what one worker holds for an image the size of the
-//    batch's largest (its three images in flight, Wine's host process, the
+//    batch's largest (its two images in memory, Wine's host process, the
 //    command's share). The headers of a batch's images are read on a few
 //    threads; of a very long batch, those of its largest files;
 //  - the process limits: the descriptors and the processes (threads count)

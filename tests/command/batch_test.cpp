@@ -81,6 +81,25 @@ TEST_F(Batch, EveryImageComesBackChangedThroughSharedMemoryOrThePipes) {
   }
 }
 
+TEST_F(Batch, AFirstImageDecodedAlreadyIsNotDecodedAgain) {
+  // The image in hand is another picture than the file names: the output
+  // shows which one ran.
+  std::string in = Picture(0, 30, 20, 3);
+  std::string other = Picture(1, 30, 20, 3);
+  DecodedImage first;
+  std::string error;
+  ASSERT_TRUE(DecodeImage(other, &first, &error)) << error;
+  BatchPlan plan;
+  plan.jobs = {Job{in, dir_ + "/out-0.png"}, Job{other, dir_ + "/out-1.png"}};
+  plan.settings.mode = 0x6D6F7833;
+  plan.workers = 1;
+  plan.launch = Fake("");
+  plan.firstDecoded = &first;
+  EXPECT_EQ(RunBatch(plan, nullptr).done, 2u);
+  ExpectInverted(other, dir_ + "/out-0.png");
+  ExpectInverted(other, dir_ + "/out-1.png");
+}
+
 TEST_F(Batch, AHostSharesASlotOnlyWhenItOpensItsFile) {
   std::string in = Picture(1, 20, 10, 3);
   for (bool shares : {true, false}) {

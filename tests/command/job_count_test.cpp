@@ -32,7 +32,7 @@ TEST(JobCount, EachMachineGetsTheLowestOfItsBounds) {
       // Sixty-four cores would keep hundreds busy: the wineserver decides.
       {"64 cores, 256 GB, 12 MP", {64, 256 * kGiB, 1u << 20, 0}, 4000, 3000, 3, 100, 400,
        &JobBounds::byWineserver},
-      {"64 cores, 32 GB, 12 MP", {64, 32 * kGiB, 1u << 20, 0}, 4000, 3000, 3, 60, 200,
+      {"64 cores, 24 GB, 12 MP", {64, 24 * kGiB, 1u << 20, 0}, 4000, 3000, 3, 60, 200,
        &JobBounds::byMemory},
       // A default descriptor limit of 1024, had it not been raised.
       {"64 cores, 256 GB, 1024 descriptors", {64, 256 * kGiB, 1024, 0}, 4000, 3000, 3, 50, 90,
@@ -55,11 +55,11 @@ TEST(JobCount, EachMachineGetsTheLowestOfItsBounds) {
   }
 }
 
-TEST(JobCount, AWorkerHoldsItsThreeImagesAndTheMemoryKeepsAReserve) {
+TEST(JobCount, AWorkerHoldsItsTwoImagesAndTheMemoryKeepsAReserve) {
   Machine m{15, 20 * kGiB, 0, 0};
   JobBounds rgb = EstimateBounds(m, 4000, 3000, 3);
   JobBounds rgba = EstimateBounds(m, 4000, 3000, 4);
-  EXPECT_EQ(rgba.bytesPerWorker - rgb.bytesPerWorker, 3u * 4000 * 3000);
+  EXPECT_EQ(rgba.bytesPerWorker - rgb.bytesPerWorker, 2u * 4000 * 3000);
   EXPECT_GE(rgb.reservedBytes, 2 * kGiB);
   EXPECT_LE(static_cast<std::uint64_t>(rgb.byMemory) * rgb.bytesPerWorker,
             m.availableBytes - rgb.reservedBytes);
@@ -90,7 +90,7 @@ TEST(DefaultJobs, SizedFromTheLargestImageWhereverItStands) {
   std::vector<Job> largeFirst(70, Job{small, "out"});
   largeFirst[0].input = large;
   // One machine for every count, so what it has available stays put.
-  const Machine machine{15, 20 * kGiB, 0, 0};
+  const Machine machine{15, 12 * kGiB, 0, 0};
   int expected = EstimateBounds(machine, 6000, 4000, 3).jobs;
   ASSERT_LT(expected, 70);
   EXPECT_EQ(DefaultJobs(smallFirst, machine), expected);
