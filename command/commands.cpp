@@ -365,7 +365,8 @@ int ApplyBatch(const Arguments& a, const HostLaunch& launch, Outputs* outputs,
   plan.settings.strength = a.strength;
   if (predecoded != nullptr) plan.firstDecoded = &predecoded->image;
   plan.skipExisting = a.skipExisting;
-  plan.launch = launch;
+  // Silent runs need no display; a dialog does (and runs one worker).
+  plan.launch = a.dialog ? launch : WithoutDisplay(launch);
   plan.settings.reviewFolder = report->folder();
   // One dialog at a time.
   plan.workers = a.dialog ? 1 : (a.jobs > 0 ? a.jobs : DefaultJobs(plan.jobs));

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -134,4 +135,15 @@ std::string CommandFolder() {
   ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
   if (n <= 0) return ".";
   return FolderOf(std::string(path, static_cast<std::size_t>(n)));
+}
+
+HostLaunch WithoutDisplay(HostLaunch launch) {
+  std::vector<std::string>& env = launch.environment;
+  env.erase(std::remove_if(env.begin(), env.end(),
+                           [](const std::string& e) {
+                             return e.rfind("DISPLAY=", 0) == 0 ||
+                                    e.rfind("WAYLAND_DISPLAY=", 0) == 0;
+                           }),
+            env.end());
+  return launch;
 }

@@ -34,5 +34,10 @@ std::vector<std::string> WineEnvironment(const WinePrefix& prefix);
 HostLaunch HostLaunchFor(const WinePrefix& prefix, const std::string& hostProgram,
                          const std::string& plugin);
 
+// The same launch for hosts that never show a window (a batch's silent
+// runs): without a display, so none of them holds a connection to the X
+// server, which takes a few hundred clients at most.
+HostLaunch WithoutDisplay(HostLaunch launch);
+
 // The folder the running command lies in (from /proc/self/exe).
 std::string CommandFolder();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command/image_files.h"
+#include "command/wine_prefix.h"
 
 extern char** environ;
 
@@ -140,6 +141,15 @@ TEST_F(Batch, AModuleThatDidNotLoadIsStillSaidAfterASharedSlot) {
   ASSERT_EQ(host.Exchange(run, &answer, &error), ExchangeOutcome::kAnswered) << error;
   EXPECT_EQ(answer.hostError, "cannot load the filter module x");
   host.Finish();
+}
+
+TEST(BatchLaunch, SilentHostsGetNoDisplayAndKeepTheRestOfTheEnvironment) {
+  HostLaunch launch;
+  launch.argv = {"wine", "orvane-host.exe"};
+  launch.environment = {"DISPLAY=:0", "WINEPREFIX=/p", "WAYLAND_DISPLAY=wayland-0", "XDISPLAY=x"};
+  HostLaunch silent = WithoutDisplay(launch);
+  EXPECT_EQ(silent.environment, (std::vector<std::string>{"WINEPREFIX=/p", "XDISPLAY=x"}));
+  EXPECT_EQ(silent.argv, launch.argv);
 }
 
 }  // namespace
