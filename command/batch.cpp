@@ -261,9 +261,10 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<Batc
     workers = static_cast<int>(plan.jobs.size());
   shared.workersLeft = workers;
   RaiseOpenFileLimit();
-  // Each worker decodes and saves on threads of its own; libvips' pool of
+  // Each worker decodes and saves on threads of its own, beside its host's
+  // run (libjpeg and libpng work on one thread anyway); libvips' pool of
   // threads for each would only add threads and their buffers.
-  if (workers > 1) vips_concurrency_set(1);
+  vips_concurrency_set(1);
   // A batch of one round gains nothing from a stagger, and would wait for it.
   bool stagger = plan.jobs.size() > static_cast<std::size_t>(workers);
   std::vector<std::thread> threads;

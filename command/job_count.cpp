@@ -24,7 +24,7 @@ namespace {
 // Measured on 4000 x 3000 JPEG photographs (docs/benchmarks.md): decoding,
 // the module's own passes and encoding, in CPU seconds a megapixel, for the
 // command, its host and Wine's own processes together.
-constexpr double kCpuSecondsPerMegapixel = 0.025;
+constexpr double kCpuSecondsPerMegapixel = 0.02;
 // The module's Apply pass waits for the seconds clock to pass its start + 3.
 constexpr double kPauseSeconds = 3.0;
 // What a worker holds at its peak: two images, each in a pixel slot the host
@@ -34,7 +34,7 @@ constexpr double kPauseSeconds = 3.0;
 // command's share (a worker's threads, libvips' buffers for a decode or a
 // save).
 constexpr double kImagesHeld = 2;
-constexpr std::uint64_t kWorkerFixedBytes = 80ull << 20;
+constexpr std::uint64_t kWorkerFixedBytes = 48ull << 20;
 // Left to the system and everything else: a tenth of what is available, at
 // least this much.
 constexpr std::uint64_t kLeastReservedBytes = 1ull << 30;
@@ -46,8 +46,8 @@ constexpr std::uint64_t kFilesForTheRest = 64;
 constexpr std::uint64_t kProcessesPerWorker = 12;
 constexpr std::uint64_t kProcessesForTheRest = 256;
 // The wineserver's CPU seconds an image (its share of a host's start and the
-// calls of a run).
-constexpr double kWineserverSecondsPerImage = 0.02;
+// calls of a run), with room above the measured figure.
+constexpr double kWineserverSecondsPerImage = 0.01;
 
 std::uint64_t AvailableBytes() {
   std::ifstream meminfo("/proc/meminfo");
