@@ -1,40 +1,55 @@
 #!/usr/bin/env bash
 # The batch speed of the orvane command on this machine: COUNT photographs of
-# 4000 x 3000 (JPEG) through the real module, once with the default --jobs
-# and once with --jobs 1, in one run and one private prefix. Prints the
-# speed-up, the images a second, and the two bounds of this machine:
-#   cores  / the CPU seconds an image costs
+# 4000 x 3000 (JPEG at quality 92) through the real module, in one run and
+# one private prefix: with the default --jobs, and with --jobs 52 (the count
+# the command chose on this machine before its workers were sized from what
+# they measure; ORVANE_BASELINE_JOBS changes it); then the first SUBSET with
+# --jobs 1, which must write the same bytes as the default. Prints the rates,
+# their ratio, and the two bounds of this machine:
+#   cores  / the CPU seconds an image costs (in the default's run)
 #   memory / (what one worker holds x the time an image holds it)
-# and how far the default's rate is from the lower of the two. Both runs must
-# write the same bytes.
-#   bench/batch.sh [COUNT]        (default 24; after scripts/build.sh: dist/)
+# with how far the default's rate is from the lower; and beside the floor
+# (`vips copy` at the same settings plus the module's two passes), a
+# worker's peak memory and an image's CPU seconds.
+#   bench/batch.sh [COUNT [SUBSET]]   (default 480 and 12; after scripts/build.sh: dist/)
 # Measured: wall time around each run; CPU: /usr/bin/time over the command
 # and the host processes it waits for, plus what the prefix's own processes
 # (wineserver above all) spend meanwhile, read from /proc; a worker's memory:
-# the peak of the command's and its host's resident sets, summed, during the
-# --jobs 1 run (so the command's fixed share is counted in, once); the
-# default's workers: the most host processes seen alive at once.
+# the peak of the command's and its host's proportional set sizes (shared
+# pages counted once), summed, during the --jobs 1 run (so the command's fixed
+# share is counted in, once), and their resident sets beside; the default's
+# workers: the most host processes seen alive at once; the rest of the
+# machine: its load average and busy share before the runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-count=${1:-24}
+count=${1:-480}
+subset=${2:-12}
+baseline_jobs=${ORVANE_BASELINE_JOBS:-52}
 dist=${ORVANE_DIST:-$root/dist}
 py=/usr/bin/python3
 for f in orvane orvane-host.exe Orvane.8bf; do
   [ -f "$dist/$f" ] || { echo "batch: $dist/$f is missing; run scripts/build.sh" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "batch: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
-[[ $count =~ ^[1-9][0-9]*$ ]] || { echo "batch: COUNT is a positive number" >&2; exit 2; }
+[[ $count =~ ^[1-9][0-9]*$ && $subset =~ ^[1-9][0-9]*$ ]] ||
+  { echo "batch: COUNT and SUBSET are positive numbers" >&2; exit 2; }
+[ "$subset" -le "$count" ] || subset=$count
+command -v vips >/dev/null || { echo "batch: vips is missing (Debian package libvips-tools)" >&2; exit 1; }
 
 if [ -z "${ORVANE_WORK:-}" ]; then
   # Run inside a private prefix of its own.
-  exec "$root/tests/wine/run_in_prefix.sh" "$0" "$count"
+  exec "$root/tests/wine/run_in_prefix.sh" "$0" "$count" "$subset"
 fi
 work=$ORVANE_WORK/batch
 mkdir -p "$work/photos"
 orvane=$dist/orvane
 
-echo "making $count photographs of 4000 x 3000" >&2
-"$py" - "$root/examples" "$work/photos" "$count" <<'PY'
+# At most 48 different photographs, each under several names beyond that:
+# the files are read from the page cache either way, and making them is
+# the slow part.
+unique=$((count < 48 ? count : 48))
+echo "making $unique photographs of 4000 x 3000 ($count names)" >&2
+"$py" - "$root/examples" "$work/photos" "$unique" <<'PY'
 import sys
 from multiprocessing import Pool
 import numpy as np
@@ -59,7 +74,11 @@ def make(i):
 with Pool(min(8, count)) as pool:
     pool.map(make, range(count))
 PY
+for ((i = unique; i < count; i++)); do
+  ln "$work/photos/photo-$(printf %03d $((i % unique))).jpg" "$work/photos/photo-$(printf %03d "$i").jpg"
+done
 mapfile -t photos < <(find "$work/photos" -name '*.jpg' | sort)
+first=("${photos[@]:0:subset}")
 
 # The CPU seconds the prefix's long-lived processes (wineserver, Wine's own
 # services) have spent, by process, to subtract one reading from a later one.
@@ -92,12 +111,20 @@ PY
 }
 
 # Runs PID's process tree until it ends; prints the peak of its resident
-# sets, summed, in kB, and the most host processes alive in it at once.
+# sets, summed, in kB, the most host processes alive in it at once, and
+# with "pss" the peak of its proportional set sizes, summed, in kB, and
+# the host processes' share of that peak.
 watch_tree() {
-  "$py" - "$1" <<'PY'
+  "$py" - "$1" "${2:-}" <<'PY'
 import os, sys, time
-root = sys.argv[1]
-peak = hosts_max = 0
+root, want_pss = sys.argv[1], sys.argv[2] == "pss"
+peak = hosts_max = pss_peak = pss_hosts = 0
+def pss(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            return next((int(l.split()[1]) for l in f if l.startswith("Pss:")), 0)
+    except OSError:
+        return 0
 while os.path.exists(f"/proc/{root}"):
     parent, rss, host = {}, {}, set()
     for pid in filter(str.isdigit, os.listdir("/proc")):
@@ -121,24 +148,30 @@ while os.path.exists(f"/proc/{root}"):
                 grew = True
     peak = max(peak, sum(rss.get(p, 0) for p in tree))
     hosts_max = max(hosts_max, len(tree & host))
+    if want_pss:
+        sizes = {p: pss(p) for p in tree}
+        if sum(sizes.values()) > pss_peak:
+            pss_peak = sum(sizes.values())
+            pss_hosts = sum(v for p, v in sizes.items() if p in host)
     time.sleep(0.1)
-print(peak, hosts_max)
+print(peak, hosts_max, pss_peak, pss_hosts)
 PY
 }
 
-# One timed run: NAME, then the options. Leaves in $work/NAME.* the wall
-# seconds, the CPU seconds and what watch_tree saw.
+# One timed run: NAME, WATCH (pss or -), the images' count, then the
+# options. Leaves in $work/NAME.* the wall seconds, the CPU seconds and
+# what watch_tree saw.
 timed_run() {
-  local name=$1
-  shift
+  local name=$1 watch=$2 n=$3
+  shift 3
   local start end
   prefix_cpu >"$work/$name.cpu-before"
   head -n 1 /proc/stat >"$work/$name.stat-before"
   start=$(date +%s.%N)
   /usr/bin/time -f '%U %S' -o "$work/$name.time" \
-    "$orvane" apply "${photos[@]}" --out-dir "$work/out-$name" "$@" >"$work/$name.log" 2>&1 &
+    "$orvane" apply "${photos[@]:0:n}" --out-dir "$work/out-$name" "$@" >"$work/$name.log" 2>&1 &
   local pid=$!
-  watch_tree "$pid" >"$work/$name.watch" &
+  watch_tree "$pid" "$watch" >"$work/$name.watch" &
   local watcher=$!
   local status=0
   wait "$pid" || status=$?
@@ -173,47 +206,79 @@ trap 'kill "$keeper" 2>/dev/null || true' EXIT
 # The prefix's first start and the page cache are not measured.
 "$orvane" apply "${photos[0]}" --out-dir "$work/warm" >/dev/null
 
-echo "running the batch with --jobs 1, then with the default" >&2
-mkdir -p "$work/out-one" "$work/out-default"
-timed_run one --jobs 1
-timed_run default
+# What else the machine was doing: its load and busy share over 5 s.
+read -r load1 _ </proc/loadavg
+head -n 1 /proc/stat >"$work/idle-before"
+sleep 5
+head -n 1 /proc/stat >"$work/idle-after"
+before_busy=$(cat "$work/idle-before" "$work/idle-after" | awk '
+  { idle[NR] = $5 + $6; total[NR] = 0; for (i = 2; i <= 9; i++) total[NR] += $i }
+  END { printf "%.2f\n", 1 - (idle[2] - idle[1]) / (total[2] - total[1]) }')
 
-for f in "${photos[@]}"; do
+# The floor: libvips copying the subset at the same settings, one process
+# an image, one after another.
+mkdir -p "$work/out-floor"
+/usr/bin/time -f '%U %S' -o "$work/floor.time" bash -c '
+  out=$1; shift
+  for f in "$@"; do vips copy "$f" "$out/${f##*/}[Q=95]"; done' _ "$work/out-floor" "${first[@]}"
+floor_cpu=$(awk -v n="$subset" '{ printf "%.3f\n", ($1 + $2) / n }' "$work/floor.time")
+
+echo "running $count with the default jobs, then with --jobs $baseline_jobs, then $subset with --jobs 1" >&2
+mkdir -p "$work/out-default" "$work/out-baseline" "$work/out-one"
+timed_run default - "$count"
+timed_run baseline - "$count" --jobs "$baseline_jobs"
+timed_run one pss "$subset" --jobs 1
+
+for f in "${first[@]}"; do
   name=${f##*/}
-  cmp -s "$work/out-one/$name" "$work/out-default/$name" ||
-    { echo "batch: $name differs between --jobs 1 and the default" >&2; exit 1; }
+  for other in default baseline; do
+    cmp -s "$work/out-one/$name" "$work/out-$other/$name" ||
+      { echo "batch: $name differs between --jobs 1 and the $other run" >&2; exit 1; }
+  done
 done
 
-read -r _ workers <"$work/default.watch"
-read -r worker_kb _ <"$work/one.watch"
+read -r _ workers _ <"$work/default.watch"
+read -r _ baseline_workers _ <"$work/baseline.watch"
+read -r worker_rss _ worker_pss host_pss <"$work/one.watch"
 cores=$(nproc)
 memory_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
-awk -v n="$count" -v t1="$(cat "$work/one.wall")" -v td="$(cat "$work/default.wall")" \
-  -v own="$(cat "$work/one.cpu-own")" -v wine="$(cat "$work/one.cpu-wine")" -v cores="$cores" -v mem="$memory_kb" -v m="$worker_kb" \
-  -v workers="$workers" -v dcpu="$(cat "$work/default.cpu-own")" \
-  -v dwine="$(cat "$work/default.cpu-wine")" -v busy="$(cat "$work/default.busy")" '
+awk -v n="$count" -v sub_n="$subset" -v t1="$(cat "$work/one.wall")" \
+  -v td="$(cat "$work/default.wall")" -v tb="$(cat "$work/baseline.wall")" \
+  -v own1="$(cat "$work/one.cpu-own")" -v wine1="$(cat "$work/one.cpu-wine")" \
+  -v dcpu="$(cat "$work/default.cpu-own")" -v dwine="$(cat "$work/default.cpu-wine")" \
+  -v bcpu="$(cat "$work/baseline.cpu-own")" -v bwine="$(cat "$work/baseline.cpu-wine")" \
+  -v cores="$cores" -v mem="$memory_kb" -v pss="$worker_pss" -v rss="$worker_rss" -v hpss="$host_pss" \
+  -v workers="$workers" -v bworkers="$baseline_workers" -v bjobs="$baseline_jobs" \
+  -v busy="$(cat "$work/default.busy")" -v bbusy="$(cat "$work/baseline.busy")" \
+  -v load1="$load1" -v before="$before_busy" -v floor="$floor_cpu" '
 BEGIN {
-  per_cpu = (own + wine) / n   # CPU seconds an image costs
-  per_wall = t1 / n            # seconds an image holds its worker
-  pause = per_wall - per_cpu   # of which idle
+  passes = 0.035               # the module'"'"'s count and map of 12 MP under Wine (docs/benchmarks.md)
+  per_cpu = (dcpu + dwine) / n # CPU seconds an image costs, in the default'"'"'s run
+  per_cpu1 = (own1 + wine1) / sub_n
+  per_wall = t1 / sub_n        # seconds an image holds its worker
   cpu_bound = cores / per_cpu
-  mem_bound = (mem / m) / per_wall
+  mem_bound = (mem / pss) / per_wall
   lower = cpu_bound < mem_bound ? cpu_bound : mem_bound
   rate = n / td
+  brate = n / tb
+  printf "before the runs: load average %.1f, the machine %.0f %% busy\n", load1, 100 * before
   printf "%d photographs of 4000 x 3000 (JPEG), the real module, one prefix\n", n
-  printf "--jobs 1:             %7.2f s  %6.2f images/s\n", t1, n / t1
-  printf "default (%3d workers): %6.2f s  %6.2f images/s  (the same bytes)\n", workers, td, rate
-  printf "speed-up: %.1f x\n", t1 / td
-  printf "an image: %.2f CPU s (%.2f in the command and its host, %.2f in Wine'"'"'s own processes)\n",
-         per_cpu, own / n, wine / n
-  printf "  it holds a worker %.2f s, %.2f s of it idle; a worker holds %.0f MB\n",
-         per_wall, pause, m / 1024
-  printf "bound by the cores:  %d / %.2f s = %.1f images/s\n", cores, per_cpu, cpu_bound
+  printf "default (%3d workers):   %7.2f s  %6.2f images/s, the machine %.0f %% busy\n",
+         workers, td, rate, 100 * busy
+  printf "--jobs %d (%3d workers): %7.2f s  %6.2f images/s, the machine %.0f %% busy\n",
+         bjobs, bworkers, tb, brate, 100 * bbusy
+  printf "the default against --jobs %d: %.2f x\n", bjobs, rate / brate
+  printf "--jobs 1 over the first %d: %.2f s, %.2f s an image; the same bytes as both\n",
+         sub_n, t1, per_wall
+  printf "an image: %.3f CPU s in the default'"'"'s run (%.3f in Wine'"'"'s own processes), %.3f alone;\n",
+         per_cpu, dwine / n, per_cpu1
+  printf "  the floor %.3f (vips copy %.3f + the module'"'"'s passes %.3f): %.2f x the floor\n",
+         floor + passes, floor, passes, per_cpu / (floor + passes)
+  printf "a worker at its peak: %.0f MB proportional (the command %.0f, its host %.0f; %.0f MB resident, shared pages twice)\n",
+         pss / 1024, (pss - hpss) / 1024, hpss / 1024, rss / 1024
+  printf "bound by the cores:  %d / %.3f s = %.1f images/s\n", cores, per_cpu, cpu_bound
   printf "bound by the memory: %.1f GB / (%.0f MB x %.2f s) = %.1f images/s\n",
-         mem / 1048576, m / 1024, per_wall, mem_bound
-  printf "the default: %.2f images/s, %.0f %% of the lower bound (%.1f images/s)\n",
-         rate, 100 * rate / lower, lower
-  printf "  it spent %.2f CPU s an image (%.2f in Wine'"'"'s own processes), %.1f cores on average;\n",
-         (dcpu + dwine) / n, dwine / n, (dcpu + dwine) / td
-  printf "  the whole machine was %.0f %% busy meanwhile\n", 100 * busy
+         mem / 1048576, pss / 1024, per_wall, mem_bound
+  printf "the default: %.0f %% of the lower bound (%.1f images/s); --jobs %d: %.0f %%\n",
+         100 * rate / lower, lower, bjobs, 100 * brate / lower
 }'
