@@ -1,5 +1,5 @@
-// batch.cpp - worker threads over one shared index, and the printing of
-// their results in input order from the calling thread.
+// batch.cpp - worker threads over one shared index; their results handed
+// to the batch's status in input order from the calling thread.
 #include "command/batch.h"
 
 #include <poll.h>
@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -16,9 +15,8 @@
 #include <thread>
 
 #include "command/job_count.h"
-#include "command/report.h"
+#include "command/batch_status.h"
 #include "command/signals.h"
-#include "contract/recorded_settings.h"
 
 namespace {
 
@@ -38,6 +36,7 @@ struct Shared {
   std::vector<Slot> slots;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> broken{false};
+  std::atomic<bool> stopped{false};  // an image ended by a stop: no new one starts
   int workersLeft = 0;
 };
 
@@ -57,7 +56,8 @@ void Store(Shared* shared, std::size_t i, Slot slot) {
 // broke, or at the end. Outputs that exist are passed over here when asked.
 std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared) {
   for (;;) {
-    if (StopSignal() != 0 || shared->broken.load()) return std::nullopt;
+    if (plan.stopRequested != nullptr && plan.stopRequested()) shared->stopped.store(true);
+    if (shared->stopped.load() || shared->broken.load()) return std::nullopt;
     std::size_t i = shared->next.fetch_add(1);
     if (i >= plan.jobs.size()) return std::nullopt;
     if (!plan.skipExisting || !Exists(plan.jobs[i].output)) return i;
@@ -81,18 +81,15 @@ void WaitUnlessStopped(double seconds) {
   poll(&stop, 1, static_cast<int>(seconds * 1000));
 }
 
-// A host with the worker's pixel slots shared; false with *error when it did
-// not start (a slot it did not take only sends its pixels through the pipes).
-bool StartShared(const HostLaunch& launch, double delay, HostProcess* host, PixelSlot* pixels,
-                 std::string* error) {
+// A host with the worker's pixel slots shared (a slot it did not take only
+// sends its pixels through the pipes); stopped when a stop came first.
+Outcome StartShared(const HostLaunch& launch, double delay, HostProcess* host,
+                    PixelSlot* pixels) {
   WaitUnlessStopped(delay);
-  if (StopSignal() != 0) {
-    *error = "stopped";
-    return false;
-  }
-  if (!host->Start(launch, error)) return false;
+  Outcome started = host->Start(launch);
+  if (!started.done()) return started;
   for (int k = 0; k < kSlots; ++k) host->Share(pixels[k]);
-  return true;
+  return started;
 }
 
 // A worker's images go through three steps at once: while its host runs
@@ -125,12 +122,11 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
   std::optional<std::size_t> current = Take(plan, shared);
   std::future<std::shared_ptr<ImageInHand>> decoding;
   if (current) decoding = std::async(std::launch::async, decode, *current, &pixels[taken++ % kSlots]);
-  std::future<bool> starting;
-  std::string startError;
+  std::future<Outcome> starting;
   if (current && host == nullptr && plan.tables == nullptr) {
     own = std::make_unique<HostProcess>();
     starting = std::async(std::launch::async, StartShared, std::cref(plan.launch), startDelay,
-                          own.get(), pixels, &startError);
+                          own.get(), pixels);
   } else if (current && host != nullptr) {
     for (PixelSlot& slot : pixels) host->Share(slot);
   }
@@ -149,17 +145,21 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
     }
     const Job& job = plan.jobs[*current];
     if (starting.valid() && hand->decoded) {
-      if (starting.get()) {
+      Outcome started = starting.get();
+      if (started.done()) {
         host = own.get();
-      } else if (StopSignal() == 0) {
+      } else if (started.stopped()) {
+        shared->stopped.store(true);
+      } else {
         hand->decoded = false;
         hand->result.status = RunStatus::kHostBroken;
-        hand->result.failure = startError;
+        hand->result.failure = started.failure();
       }
     }
-    if (plan.tables != nullptr && hand->decoded && StopSignal() == 0) {
+    if (hand->result.status == RunStatus::kStopped) shared->stopped.store(true);
+    if (plan.tables != nullptr && hand->decoded && !shared->stopped.load()) {
       MapStep(hand.get(), *plan.tables, job.input);
-    } else if (plan.tables == nullptr && hand->decoded && StopSignal() == 0 &&
+    } else if (plan.tables == nullptr && hand->decoded && !shared->stopped.load() &&
                !shared->broken.load() && host != nullptr) {
       HostStep(hand.get(), host, job.input, plan.settings);
     } else if (hand->decoded) {
@@ -179,7 +179,7 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
         host = nullptr;
         own = std::make_unique<HostProcess>();
         starting = std::async(std::launch::async, StartShared, std::cref(plan.launch), 0.0,
-                              own.get(), pixels, &startError);
+                              own.get(), pixels);
       } else {
         if (r.hostDied) {
           r.failure = job.input + ": " + r.failure +
@@ -190,10 +190,12 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
         shared->broken.store(true);
       }
     }
+    if (hand->result.status == RunStatus::kStopped) shared->stopped.store(true);
     if (saving.valid()) saving.get();
     std::size_t i = *current;
     saving = std::async(std::launch::async, [shared, i, hand, &job] {
                SaveStep(hand.get(), job.output);
+               if (hand->result.status == RunStatus::kStopped) shared->stopped.store(true);
                Slot slot;
                slot.result = std::move(hand->result);
                Store(shared, i, std::move(slot));
@@ -201,53 +203,12 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
     current = next;
   }
   if (saving.valid()) saving.get();
-  if (starting.valid()) starting.get();
+  // A host still starting (its worker took no image it could run) is waited for.
+  if (starting.valid()) (void)starting.get();
   if (own) own->Finish();
   std::lock_guard<std::mutex> hold(shared->lock);
   --shared->workersLeft;
   shared->changed.notify_all();
-}
-
-std::string Seconds(double s) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", s);
-  return text;
-}
-
-// The mode the user chose in the dialog, as Finish handed it back.
-std::string ChosenMode(std::uint32_t mode) {
-  if (mode == kModeApplyAll) return ", Apply All as chosen in the dialog";
-  if (mode == kModeApply) return ", Apply as chosen in the dialog";
-  return "";
-}
-
-void Report(const BatchPlan& plan, std::size_t i, const Slot& slot) {
-  std::string head = "[" + std::to_string(i + 1) + "/" + std::to_string(plan.jobs.size()) + "] ";
-  const Job& job = plan.jobs[i];
-  const RunResult& r = slot.result;
-  if (slot.skipped) {
-    Say(head + job.input + " -> " + job.output + ": skipped (the output exists)");
-    return;
-  }
-  switch (r.status) {
-    case RunStatus::kDone:
-      Say(head + job.input + " -> " + job.output + ": done (" + Seconds(r.seconds) + ")" +
-          (plan.settings.dialog ? ChosenMode(r.recordedMode) : ""));
-      break;
-    case RunStatus::kOtherMode:
-      Say(head + job.input + ": analyzed, as chosen in the dialog; nothing written");
-      break;
-    case RunStatus::kFailed: Fail(r.failure); break;
-    case RunStatus::kHostBroken:
-      Fail(r.failure);
-      // Only a host that died shows what Wine said.
-      if (!r.hostSaid.empty()) {
-        std::fprintf(stderr, "%s%s", r.hostSaid.c_str(), r.hostSaid.back() == '\n' ? "" : "\n");
-      }
-      break;
-    case RunStatus::kStopped: break;
-  }
-  for (const std::string& note : r.notes) Say("  note: " + note);
 }
 
 }  // namespace
@@ -272,6 +233,7 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<Batc
     double delay = stagger ? kPauseCycleSeconds * w / workers : 0;
     threads.emplace_back(Work, std::cref(plan), &shared, w == 0 ? first : nullptr, delay);
   }
+  BatchStatus status(plan);
   auto started = std::chrono::steady_clock::now();
   std::size_t printed = 0;
   std::unique_lock<std::mutex> hold(shared.lock);
@@ -283,47 +245,29 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<Batc
     }
     Slot slot = std::move(shared.slots[printed]);
     hold.unlock();
-    Report(plan, printed, slot);
     if (slot.skipped) {
+      status.Skipped(printed);
       ++counts.skipped;
-    } else if (slot.result.status == RunStatus::kDone ||
-               slot.result.status == RunStatus::kOtherMode) {
-      ++counts.done;
-    } else if (slot.result.status == RunStatus::kStopped) {
-      ++counts.notDone;
     } else {
-      ++counts.failed;
+      status.Finished(printed, slot.result);
+      if (slot.result.status == RunStatus::kDone || slot.result.status == RunStatus::kOtherMode) {
+        ++counts.done;
+      } else if (slot.result.status == RunStatus::kStopped) {
+        ++counts.notDone;
+      } else {
+        ++counts.failed;
+      }
     }
     if (each != nullptr) each->push_back(BatchImage{slot.skipped, std::move(slot.result)});
     ++printed;
-    double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (printed < plan.jobs.size() && elapsed > 0) {
-      double rate = static_cast<double>(printed) / elapsed;
-      char line[160];
-      std::snprintf(line, sizeof line, "%zu of %zu done, %.2f images/s, about %.0f s left", printed,
-                    plan.jobs.size(), rate, static_cast<double>(plan.jobs.size() - printed) / rate);
-      ShowProgress(line);
-    }
+    status.Progress(printed, std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                           started).count());
     hold.lock();
   }
   hold.unlock();
   for (std::thread& t : threads) t.join();
-  ClearProgress();
+  status.EndProgress();
   counts.notDone += plan.jobs.size() - printed;
-  counts.stopped = StopSignal() != 0;
+  counts.stopped = shared.stopped.load();
   return counts;
-}
-
-std::string CountLine(const BatchPlan& plan, const BatchCounts& c) {
-  std::string line = "applied " + std::to_string(c.done) + " of " +
-                     std::to_string(plan.jobs.size()) +
-                     (plan.jobs.size() == 1 ? " image" : " images");
-  if (c.failed > 0) line += ", " + std::to_string(c.failed) + " failed";
-  if (c.skipped > 0) line += ", " + std::to_string(c.skipped) + " skipped (outputs existed)";
-  if (c.notDone > 0) {
-    line += ", " + std::to_string(c.notDone) +
-            (c.stopped ? " not done (stopped)" : " not done (the host program failed)");
-  }
-  return line;
 }

@@ -28,6 +28,9 @@ struct BatchPlan {
   // The first job's image, decoded already (match keeps it from its check),
   // taken by the worker that runs it; nullptr: decoded in its turn.
   DecodedImage* firstDecoded = nullptr;
+  // Asked before each new image: whether to start no more (a stop signal
+  // came). Images in hand learn of the stop by their own steps' outcomes.
+  bool (*stopRequested)() = nullptr;
 };
 
 struct BatchCounts {
@@ -35,7 +38,7 @@ struct BatchCounts {
   std::size_t failed = 0;
   std::size_t skipped = 0;  // outputs that existed (--skip-existing)
   std::size_t notDone = 0;  // after a stop or a broken host
-  bool stopped = false;
+  bool stopped = false;  // an image was ended by a stop signal
 };
 
 // What became of one image, in the order given (for the report page).
@@ -45,11 +48,9 @@ struct BatchImage {
 };
 
 // first: a host already started (it becomes the first worker), or nullptr;
-// with plan.tables, never used.
+// with plan.tables, never used. What the batch says goes through
+// batch_status.h.
 // each: when not null, gets one entry an image that was reported, in order;
 // the images after a stop or a broken host have none.
 BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first,
                      std::vector<BatchImage>* each = nullptr);
-
-// The count at the end: "applied 3 of 4 images, 1 failed".
-std::string CountLine(const BatchPlan& plan, const BatchCounts& counts);

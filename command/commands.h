@@ -8,10 +8,17 @@
 #pragma once
 
 #include "command/arguments.h"
+#include "command/outcome.h"
 
 // Exit codes: 0 done, 1 a failure (each one line on stderr), 2 a usage
-// error, 128 + the signal after SIGINT, SIGTERM or SIGHUP.
+// error, 128 + the signal after SIGINT, SIGTERM or SIGHUP. main makes them
+// from the command's outcome.
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-int RunCommand(const Arguments& arguments);
+// Whether a stop signal came; main hands the command its own.
+using StopRequested = bool (*)();
+
+// The command, its failures said on the way. A batch asks stopRequested
+// before each new image.
+Outcome RunCommand(const Arguments& arguments, StopRequested stopRequested);

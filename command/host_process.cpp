@@ -51,17 +51,17 @@ HostProcess::~HostProcess() {
   CloseFd(&errors_);
 }
 
-bool HostProcess::Start(const HostLaunch& launch, std::string* error) {
+Outcome HostProcess::Start(const HostLaunch& launch) {
+  if (StopSignal() != 0) return Outcome::Stopped();
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0) {
-    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return false;
+    return Outcome::Failed(std::string("cannot make a pipe: ") + std::strerror(errno));
   }
   if (pipe2(out, O_CLOEXEC) != 0) {
-    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    int reason = errno;
     close(in[0]);
     close(in[1]);
-    return false;
+    return Outcome::Failed(std::string("cannot make a pipe: ") + std::strerror(reason));
   }
   errors_ = static_cast<int>(syscall(SYS_memfd_create, "orvane-host-stderr", MFD_CLOEXEC));
   if (errors_ < 0) errors_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -107,8 +107,7 @@ bool HostProcess::Start(const HostLaunch& launch, std::string* error) {
   if (failed != 0) {
     close(in[1]);
     close(out[0]);
-    *error = "cannot start " + launch.argv[0] + ": " + std::strerror(failed);
-    return false;
+    return Outcome::Failed("cannot start " + launch.argv[0] + ": " + std::strerror(failed));
   }
   pid_ = pid;
   toHost_ = in[1];
@@ -122,7 +121,7 @@ bool HostProcess::Start(const HostLaunch& launch, std::string* error) {
   fcntl(fromHost_, F_SETPIPE_SZ, kPipeBytes);
   pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   hostGone_ = false;
-  return true;
+  return Outcome::Done();
 }
 
 // Waits until fd is ready (readable, or writable for the host's input)
@@ -208,18 +207,14 @@ bool HostProcess::ReadAll(std::uint8_t* into, std::size_t n) {
   return true;
 }
 
-ExchangeOutcome HostProcess::Exchange(const HostRequest& request, HostAnswer* answer,
-                                      std::string* error, std::uint8_t* into,
-                                      std::size_t intoBytes) {
-  if (pid_ <= 0) {
-    *error = "the host program is not running";
-    return ExchangeOutcome::kBroken;
-  }
-  if (StopSignal() != 0) return ExchangeOutcome::kStopped;
+Outcome HostProcess::Exchange(const HostRequest& request, HostAnswer* answer, std::uint8_t* into,
+                              std::size_t intoBytes) {
+  if (pid_ <= 0) return Outcome::Failed("the host program is not running");
+  if (StopSignal() != 0) return Outcome::Stopped();
   if (holding_) {
     holding_ = false;
     *answer = std::move(held_);
-    return ExchangeOutcome::kAnswered;
+    return Outcome::Done();
   }
   stopSent_ = false;
   requestSent_ = false;
@@ -235,17 +230,17 @@ ExchangeOutcome HostProcess::Exchange(const HostRequest& request, HostAnswer* an
   FrameStatus status = FrameStatus::kBroken;
   std::string frameError;
   if (written) status = ReadAnswer(reader, answer, &frameError, into, intoBytes);
-  if (StopSignal() != 0) return ExchangeOutcome::kStopped;
-  if (status == FrameStatus::kOk) return ExchangeOutcome::kAnswered;
+  // The waits above saw the signal, or it came with the last bytes.
+  if (StopSignal() != 0) return Outcome::Stopped();
+  if (status == FrameStatus::kOk) return Outcome::Done();
   std::string death = Death();
   if (!death.empty()) {
-    *error = "the host program ended without answering (it " + death + ")";
-  } else if (!frameError.empty()) {
-    *error = "the host program broke the protocol: " + frameError;
-  } else {
-    *error = "the host program stopped answering";
+    return Outcome::Failed("the host program ended without answering (it " + death + ")");
   }
-  return ExchangeOutcome::kBroken;
+  if (!frameError.empty()) {
+    return Outcome::Failed("the host program broke the protocol: " + frameError);
+  }
+  return Outcome::Failed("the host program stopped answering");
 }
 
 bool HostProcess::Share(const PixelSlot& slot) {
@@ -259,8 +254,7 @@ bool HostProcess::Share(const PixelSlot& slot) {
   request.sharedSlot = slot.index();
   request.sharedPath = path;
   HostAnswer answer;
-  std::string error;
-  if (Exchange(request, &answer, &error) != ExchangeOutcome::kAnswered) return false;
+  if (!Exchange(request, &answer).done()) return false;
   if (answer.kind != RequestKind::kShare) {
     held_ = std::move(answer);
     holding_ = true;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "command/outcome.h"
 #include "command/pixel_slot.h"
 #include "host/protocol.h"
 
@@ -23,12 +24,6 @@ struct HostLaunch {
   std::string workingFolder;             // empty: the command's own
 };
 
-enum class ExchangeOutcome {
-  kAnswered,  // *answer holds the host's answer
-  kStopped,   // a stop signal came; the run in hand was stopped (or never began)
-  kBroken,    // the host died or broke the protocol; *error says how
-};
-
 class HostProcess {
  public:
   HostProcess() = default;
@@ -36,15 +31,20 @@ class HostProcess {
   HostProcess& operator=(const HostProcess&) = delete;
   ~HostProcess();
 
-  bool Start(const HostLaunch& launch, std::string* error);
+  // Starts the host: done, or failed with one line; stopped (nothing
+  // started) when a stop signal has come.
+  Outcome Start(const HostLaunch& launch);
 
-  // Sends the request and reads its answer. When a stop signal arrives while
-  // the host works on it, the host gets a stop frame and its answer is still
-  // read (the module ends through its abort test), within a grace period.
+  // Sends the request and reads its answer into *answer: done; failed when
+  // the host died or broke the protocol (the failure says how); stopped when
+  // a stop signal came before the answer was in. When the signal arrives
+  // while the host works on the request, the host gets a stop frame and its
+  // answer is still read (the module ends through its abort test), within a
+  // grace period.
   // into: pixels that come back through the pipe with exactly intoBytes are
   // read there (see ReadAnswer).
-  ExchangeOutcome Exchange(const HostRequest& request, HostAnswer* answer, std::string* error,
-                           std::uint8_t* into = nullptr, std::size_t intoBytes = 0);
+  Outcome Exchange(const HostRequest& request, HostAnswer* answer, std::uint8_t* into = nullptr,
+                   std::size_t intoBytes = 0);
 
   // Offers the slot's memory file to the host for the runs after; false when
   // the slot has none or the host did not open it (its pixels then go through

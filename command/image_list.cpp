@@ -21,33 +21,28 @@ bool LooksBinary(const std::string& text) {
   return text.find('\0') != std::string::npos;
 }
 
-bool ReadAllOf(int fd, const std::string& shown, std::string* text, std::string* error) {
+Outcome ReadAllOf(int fd, const std::string& shown, std::string* text) {
   char buffer[1 << 16];
   for (;;) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {StopDescriptor(), POLLIN, 0}};
     int ready = poll(fds, 2, -1);
-    if (StopSignal() != 0) {
-      error->clear();
-      return false;
-    }
+    if (StopSignal() != 0) return Outcome::Stopped();
     if (ready < 0) {
       if (errno == EINTR) continue;
-      *error = "cannot read the list " + shown + ": " + std::strerror(errno);
-      return false;
+      return Outcome::Failed("cannot read the list " + shown + ": " + std::strerror(errno));
     }
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      *error = "cannot read the list " + shown + ": " +
-               (errno == EISDIR ? std::string("it is a folder") : std::strerror(errno));
-      return false;
+      return Outcome::Failed(
+          "cannot read the list " + shown + ": " +
+          (errno == EISDIR ? std::string("it is a folder") : std::strerror(errno)));
     }
-    if (got == 0) return true;
+    if (got == 0) return Outcome::Done();
     if (text->size() + static_cast<std::size_t>(got) > kMostListBytes) {
-      *error = "the list " + shown + " is longer than " + std::to_string(kMostListBytes >> 20) +
-               " MiB; give it in parts";
-      return false;
+      return Outcome::Failed("the list " + shown + " is longer than " +
+                             std::to_string(kMostListBytes >> 20) + " MiB; give it in parts");
     }
     text->append(buffer, static_cast<std::size_t>(got));
   }
@@ -55,32 +50,40 @@ bool ReadAllOf(int fd, const std::string& shown, std::string* text, std::string*
 
 }  // namespace
 
-bool ReadImageList(const std::string& from, std::vector<std::string>* names, std::string* error) {
+Outcome ReadImageList(const std::string& from, std::vector<std::string>* names) {
   std::string text;
   const std::string shown = from == "-" ? "on standard input" : from;
   if (from == "-") {
-    if (!ReadAllOf(STDIN_FILENO, shown, &text, error)) return false;
+    Outcome read = ReadAllOf(STDIN_FILENO, shown, &text);
+    if (!read.done()) return read;
   } else {
     // Not blocked in open by a FIFO without a writer: the wait is in poll().
     int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      *error = "cannot read the list " + from + ": " + std::strerror(errno);
-      return false;
-    }
+    if (fd < 0) return Outcome::Failed("cannot read the list " + from + ": " + std::strerror(errno));
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       close(fd);
-      *error = "cannot read the list " + from + ": it is a folder";
-      return false;
+      return Outcome::Failed("cannot read the list " + from + ": it is a folder");
     }
-    bool read = ReadAllOf(fd, shown, &text, error);
+    Outcome read = ReadAllOf(fd, shown, &text);
     close(fd);
-    if (!read) return false;
+    if (!read.done()) return read;
   }
   if (LooksBinary(text)) {
-    *error = "the list " + shown + " is not a list of names, one a line (it holds binary data)";
-    return false;
+    return Outcome::Failed("the list " + shown +
+                           " is not a list of names, one a line (it holds binary data)");
   }
   *names = SplitImageList(text);
-  return true;
+  return Outcome::Done();
+}
+
+Outcome GatherImages(const Arguments& a, std::size_t skip, std::vector<std::string>* images) {
+  images->assign(a.images.begin() + static_cast<std::ptrdiff_t>(skip), a.images.end());
+  if (a.from.empty()) return Outcome::Done();
+  std::vector<std::string> listed;
+  Outcome read = ReadImageList(a.from, &listed);
+  if (!read.done()) return read;
+  images->insert(images->end(), listed.begin(), listed.end());
+  if (images->empty()) return Outcome::Failed("the list " + a.from + " names no image");
+  return Outcome::Done();
 }

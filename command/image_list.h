@@ -1,5 +1,6 @@
-// image_list.h - the names of an --from list, read from a file, a pipe or
-// standard input.
+// image_list.h - the images a command runs on: those of the command line,
+// then the names of an --from list, read from a file, a pipe or standard
+// input.
 //
 // A list is text, one name a line; it is read through poll() beside the stop
 // descriptor, so a stop signal ends a read that waits on a pipe (or a FIFO
@@ -12,8 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "command/arguments.h"
+#include "command/outcome.h"
+
 constexpr std::size_t kMostListBytes = 64u << 20;
 
-// from: a path, or "-" for standard input. False with one line in *error,
-// or with *error empty when a stop signal ended the read.
-bool ReadImageList(const std::string& from, std::vector<std::string>* names, std::string* error);
+// from: a path, or "-" for standard input. Failed with one line; stopped
+// when a stop signal ended the read.
+Outcome ReadImageList(const std::string& from, std::vector<std::string>* names);
+
+// The images a command runs on: the command line's after the first `skip`,
+// then the list's. Failed also when they come to none.
+Outcome GatherImages(const Arguments& arguments, std::size_t skip,
+                     std::vector<std::string>* images);

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "command/level_mapping.h"
-#include "command/signals.h"
 #include "command/strength.h"
 #include "contract/recorded_settings.h"
 
@@ -45,15 +44,14 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
     request.pixels = std::move(decoded->pixels);
   }
   if (masked && request.sharedSlot < 0) request.maskFrom = settings.mask->data();
-  std::string error;
-  ExchangeOutcome outcome = host->Exchange(request, answer, &error, into, intoBytes);
-  if (outcome == ExchangeOutcome::kStopped) {
+  Outcome exchanged = host->Exchange(request, answer, into, intoBytes);
+  if (exchanged.stopped()) {
     result.status = RunStatus::kStopped;
     return result;
   }
-  if (outcome == ExchangeOutcome::kBroken) {
+  if (exchanged.failed()) {
     result.status = RunStatus::kHostBroken;
-    result.failure = error;
+    result.failure = exchanged.failure();
     result.hostSaid = host->ErrorOutput();
     result.hostDied = !host->running();
     return result;
@@ -64,10 +62,6 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
     // and ends: nothing later can run either.
     result.status = answer->kind == RequestKind::kRun ? RunStatus::kFailed : RunStatus::kHostBroken;
     result.failure = answer->hostError;
-    return result;
-  }
-  if (answer->result == kResultUserCancelled && StopSignal() != 0) {
-    result.status = RunStatus::kStopped;
     return result;
   }
   if (answer->result != 0) {
@@ -160,8 +154,10 @@ void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& 
     std::size_t maskBytes = MaskBytes(settings);
     into = [hand, maskBytes](std::size_t bytes) { return hand->slot->Reserve(bytes + maskBytes); };
   }
-  if (!DecodeImage(input, &hand->image, &hand->result.failure, into)) {
-    hand->result.status = StopSignal() != 0 ? RunStatus::kStopped : RunStatus::kFailed;
+  Outcome decoded = DecodeImage(input, &hand->image, into);
+  if (!decoded.done()) {
+    hand->result.status = decoded.stopped() ? RunStatus::kStopped : RunStatus::kFailed;
+    hand->result.failure = decoded.failure();
     return;
   }
   Accept(hand, input, settings);
@@ -228,14 +224,16 @@ void SaveStep(ImageInHand* hand, const std::string& output) {
   if (hand->decoded && ran.status == RunStatus::kDone && !output.empty() && pixels != nullptr) {
     TemporaryOutput temporary;
     std::vector<std::string> notes;
-    bool written = temporary.Create(output, &ran.failure) &&
-                   SaveResult(output, &temporary, hand->image, pixels, &notes,
-                              &ran.failure);
+    std::string error;
+    Outcome saved = temporary.Create(output, &error)
+                        ? SaveResult(output, &temporary, hand->image, pixels, &notes)
+                        : Outcome::Failed(error);
     // A stop that came during the save keeps the output as it was.
-    if (written && StopSignal() != 0) written = false;
-    if (!written || !temporary.Commit(&ran.failure)) {
+    if (saved.done() && !temporary.Commit(&error)) saved = Outcome::Failed(error);
+    if (!saved.done()) {
       temporary.Discard();
-      ran.status = StopSignal() != 0 ? RunStatus::kStopped : RunStatus::kFailed;
+      ran.status = saved.stopped() ? RunStatus::kStopped : RunStatus::kFailed;
+      ran.failure = saved.failure();
     } else {
       for (const std::string& note : notes) ran.notes.push_back(output + ": " + note);
       if (hand->review) {

@@ -177,9 +177,8 @@ JobBounds BoundsOfLargest(const std::vector<Job>& jobs, const Machine& machine) 
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes(candidates.size(), {0, 0});
   std::vector<std::uint32_t> planes(candidates.size(), 3);
   OnThreads(candidates.size(), [&](std::size_t c) {
-    std::string ignored;
-    if (!ProbeImage(jobs[candidates[c]].input, &sizes[c].first, &sizes[c].second, &ignored,
-                    &planes[c])) {
+    if (!ProbeImage(jobs[candidates[c]].input, &sizes[c].first, &sizes[c].second, &planes[c])
+             .done()) {
       sizes[c] = {0, 0};
     }
   });

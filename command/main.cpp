@@ -1,24 +1,38 @@
-// main.cpp - orvane: arguments, libvips, the sub-command, the exit code.
-#include <cstdio>
+// main.cpp - orvane: arguments, libvips, the sub-command, the exit status.
 #include <string>
 
 #include "command/arguments.h"
 #include "command/commands.h"
 #include "command/image_files.h"
-#include "command/report.h"
+#include "command/signals.h"
+#include "command/status_printer.h"
+
+namespace {
+
+// The one place the exit status is made: a stop signal's whenever one came
+// (the run was cut short, whatever it got to), otherwise the outcome's.
+int ExitStatus(const Outcome& outcome) {
+  if (StopSignal() != 0) return StopExitCode();
+  return outcome.done() ? 0 : kExitFailed;
+}
+
+bool StopCame() { return StopSignal() != 0; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   Arguments arguments;
   std::string error;
   if (!ParseArguments(argc, argv, &arguments, &error)) {
-    Fail(error + " (orvane --help lists the commands)");
+    Status().Failure(error + " (orvane --help lists the commands)");
     return kExitUsage;
   }
   if (!arguments.help && !InitImageFiles(argv[0], &error)) {
-    Fail(error);
+    Status().Failure(error);
     return kExitFailed;
   }
-  int code = RunCommand(arguments);
-  std::fflush(stdout);
-  return code;
+  if (!arguments.help) InstallStopHandlers();
+  int status = ExitStatus(RunCommand(arguments, StopCame));
+  Status().Flush();
+  return status;
 }

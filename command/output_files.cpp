@@ -185,8 +185,8 @@ std::vector<Looked> LookAtAll(std::size_t n, PathOf pathOf) {
 
 }  // namespace
 
-std::string CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string>& readOnly,
-                         const std::string& statisticsFile) {
+Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string>& readOnly,
+                     const std::string& statisticsFile) {
   NewFileMode();
   Folders folders;
   // Linear in the names: the outputs' entries and, for those that exist,
@@ -200,20 +200,26 @@ std::string CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::st
   std::vector<Looked> outputs =
       LookAtAll(jobs.size(), [&](std::size_t j) -> const std::string& { return jobs[j].output; });
   for (std::size_t j = 0; j < jobs.size(); ++j) {
-    if (j % kStopCheckEvery == 0 && StopSignal() != 0) return "";
+    if (j % kStopCheckEvery == 0 && StopSignal() != 0) return Outcome::Stopped();
     const std::string& out = jobs[j].output;
     std::string problem = PathProblem(out, outputs[j]);
-    if (!problem.empty()) return "cannot write " + out + ": " + problem;
+    if (!problem.empty()) return Outcome::Failed("cannot write " + out + ": " + problem);
     // A link is written through: the new file replaces its target.
     const std::string written = outputs[j].link ? WrittenPath(out) : out;
     std::string folder = FolderOf(written);
     const Folder& f = folders.Of(AbsolutePath(folder));
-    if (!f.exists) return "cannot write " + out + ": there is no folder " + folder;
-    if (!f.writable) return "cannot write " + out + ": the folder " + folder + " is not writable";
+    if (!f.exists) {
+      return Outcome::Failed("cannot write " + out + ": there is no folder " + folder);
+    }
+    if (!f.writable) {
+      return Outcome::Failed("cannot write " + out + ": the folder " + folder +
+                             " is not writable");
+    }
     auto [at, fresh] = entries.emplace(folders.Key(written), j);
     if (!fresh) {
-      return "the results of " + jobs[at->second].input + " and " + jobs[j].input +
-             " would both be " + out + "; give the inputs different names";
+      return Outcome::Failed("the results of " + jobs[at->second].input + " and " +
+                             jobs[j].input + " would both be " + out +
+                             "; give the inputs different names");
     }
     if (outputs[j].exists) identities.emplace(outputs[j].identity, j);
   }
@@ -225,7 +231,7 @@ std::string CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::st
   std::vector<Looked> looked;
   if (!identities.empty()) looked = LookAtAll(inputs, input);
   for (std::size_t i = 0; i < inputs; ++i) {
-    if (i % kStopCheckEvery == 0 && StopSignal() != 0) return "";
+    if (i % kStopCheckEvery == 0 && StopSignal() != 0) return Outcome::Stopped();
     const std::string& in = input(i);
     if (in.empty()) continue;
     std::optional<std::size_t> j;
@@ -238,12 +244,13 @@ std::string CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::st
     }
     if (!j) continue;
     if (i == readOnly.size()) {
-      return "the output " + jobs[*j].output + " is the Wine prefix's statistics file";
+      return Outcome::Failed("the output " + jobs[*j].output +
+                             " is the Wine prefix's statistics file");
     }
-    return "the output " + jobs[*j].output + " would replace the input " + in +
-           "; inputs are never changed";
+    return Outcome::Failed("the output " + jobs[*j].output + " would replace the input " + in +
+                           "; inputs are never changed");
   }
-  return "";
+  return Outcome::Done();
 }
 
 std::string TemporaryPattern(const std::string& output) {

@@ -15,17 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "command/outcome.h"
+
 struct Job {
   std::string input;   // as typed
   std::string output;  // as typed (or the out-dir joined with the input's name)
 };
 
-// One line naming the first problem, or "" when every output can be written
-// (or a stop signal ended the check: the caller looks at StopSignal()).
+// Done when every output can be written; failed with one line naming the
+// first problem; stopped when a stop signal ended the check.
 // readOnly: every file the run reads (images, masks, lists, statistics files).
 // Linear in the names: each is looked at once.
-std::string CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string>& readOnly,
-                         const std::string& statisticsFile);
+Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string>& readOnly,
+                     const std::string& statisticsFile);
 
 // Where a result for output is written: a symbolic link's final target,
 // otherwise output itself.

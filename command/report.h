@@ -1,7 +1,7 @@
-// report.h - what the command says: one line on stderr for each failure
+// report.h - the short forms of what the command says, through the status
+// printer (status_printer.h): one line on stderr for each failure
 // ("orvane: ..."), lines on stdout for what was done, and on a terminal one
-// progress line redrawn in place below them. Safe to call from any thread;
-// lines never interleave.
+// progress line redrawn in place below them.
 #pragma once
 
 #include <string>

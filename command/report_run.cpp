@@ -12,7 +12,6 @@
 #include "command/helper_process.h"
 #include "command/paths.h"
 #include "command/report.h"
-#include "command/signals.h"
 #include "stats/statistics_file.h"
 
 namespace {
@@ -182,23 +181,23 @@ void RunReport::Images(const std::vector<Job>& jobs, const std::vector<BatchImag
   }
 }
 
-int RunReport::Finish(int code) {
-  if (!wanted_) return code;
+Outcome RunReport::Finish(Outcome outcome) {
+  if (!wanted_) return outcome;
   wanted_ = false;
-  if (StopSignal() != 0) {
+  if (outcome.stopped()) {
     folder_.Discard();
-    return code;
+    return outcome;
   }
   page_.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   std::string error;
   if (!folder_.Publish(page_, &error)) {
     Fail(error + " (the images are as said above)");
-    return code == 0 ? 1 : code;
+    return outcome.done() ? Outcome::Failed(error) : outcome;
   }
   std::string page = (dir_.back() == '/' ? dir_ : dir_ + "/") + "index.html";
   Say("report: " + (OnTerminal() ? FileUrl(page) : page));
-  return code;
+  return outcome;
 }
 
 bool ReadStoredLevels(const std::string& path, PlaneLevels* levels, std::string* error) {

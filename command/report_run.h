@@ -18,6 +18,7 @@
 #include "command/clip_formats.h"
 #include "command/image_files.h"
 #include "command/level_tables.h"
+#include "command/outcome.h"
 #include "command/report_folder.h"
 #include "command/report_page.h"
 
@@ -48,9 +49,9 @@ class RunReport {
   // as not done.
   void Images(const std::vector<Job>& jobs, const std::vector<BatchImage>& each);
 
-  // Writes the page (or, after a stop, drops it) and gives the run's exit
-  // code: `code` as it was, or 1 when only the page failed.
-  int Finish(int code);
+  // Writes the page (or, after a stop, drops it) and gives the run's
+  // outcome: as it was, or failed when only the page failed.
+  Outcome Finish(Outcome outcome);
 
  private:
   bool wanted_ = false;

@@ -3,44 +3,39 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "command/image_files.h"
-#include "command/signals.h"
 
-bool SampleSeries(const std::vector<std::string>& images, const RunSettings& settings,
-                  StandIn* standIn, std::string* error) {
+Outcome SampleSeries(const std::vector<std::string>& images, const RunSettings& settings,
+                     StandIn* standIn) {
   std::vector<ImageSize> sizes(images.size());
   for (std::size_t i = 0; i < images.size(); ++i) {
-    if (!ProbeImage(images[i], &sizes[i].width, &sizes[i].height, error)) return false;
-    if (StopSignal() != 0) {
-      error->clear();
-      return false;
-    }
+    Outcome probed = ProbeImage(images[i], &sizes[i].width, &sizes[i].height);
+    if (!probed.done()) return probed;
   }
   *standIn = LayOutStandIn(SeriesGrid(sizes), images.size());
-  std::vector<std::string> errors(images.size());
+  std::vector<std::optional<Outcome>> outcomes(images.size());
   std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
+  std::atomic<bool> over{false};  // a failure or a stop: no further image starts
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < images.size() && !failed.load();) {
+    for (std::size_t i; (i = next.fetch_add(1)) < images.size() && !over.load();) {
       DecodedImage image;
-      if (!DecodeImage(images[i], &image, &errors[i])) {
-        failed.store(true);
+      outcomes[i] = DecodeImage(images[i], &image);
+      if (outcomes[i]->done() && settings.mask != nullptr && !settings.mask->empty() &&
+          (image.width != settings.maskWidth || image.height != settings.maskHeight)) {
+        outcomes[i] = Outcome::Failed(
+            "the mask " + settings.maskPath + " is " + std::to_string(settings.maskWidth) + " x " +
+            std::to_string(settings.maskHeight) + ", the image " + images[i] + " " +
+            std::to_string(image.width) + " x " + std::to_string(image.height));
+      }
+      if (!outcomes[i]->done()) {
+        over.store(true);
         continue;
       }
-      const std::uint8_t* mask = nullptr;
-      if (settings.mask != nullptr && !settings.mask->empty()) {
-        if (image.width != settings.maskWidth || image.height != settings.maskHeight) {
-          errors[i] = "the mask " + settings.maskPath + " is " +
-                      std::to_string(settings.maskWidth) + " x " +
-                      std::to_string(settings.maskHeight) + ", the image " + images[i] + " " +
-                      std::to_string(image.width) + " x " + std::to_string(image.height);
-          failed.store(true);
-          continue;
-        }
-        mask = settings.mask->data();
-      }
+      const std::uint8_t* mask =
+          settings.mask != nullptr && !settings.mask->empty() ? settings.mask->data() : nullptr;
       SampleInto(standIn, i, image.pixels.data(), image.width, image.height, image.planes, mask);
     }
   };
@@ -49,17 +44,14 @@ bool SampleSeries(const std::vector<std::string>& images, const RunSettings& set
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
   for (std::thread& t : pool) t.join();
-  if (StopSignal() != 0) {
-    error->clear();
-    return false;
+  // A stop anywhere is the stop; otherwise the first failure in order.
+  for (const std::optional<Outcome>& o : outcomes) {
+    if (o && o->stopped()) return *o;
   }
-  for (const std::string& e : errors) {
-    if (!e.empty()) {
-      *error = e;
-      return false;
-    }
+  for (const std::optional<Outcome>& o : outcomes) {
+    if (o && o->failed()) return *o;
   }
-  return true;
+  return Outcome::Done();
 }
 
 RunResult FindTables(HostProcess* host, StandIn* standIn, const RunSettings& settings,

@@ -13,14 +13,14 @@
 #include "command/host_process.h"
 #include "command/image_run.h"
 #include "command/level_tables.h"
+#include "command/outcome.h"
 #include "command/stand_in.h"
 
 // Reads every image's size, lays the stand-in out and fills it, decoding
 // the images on every core (settings.mask, when set, at each image's size).
-// False with one line in *error for the first image, in the order given,
-// that cannot be read (or "" after a stop).
-bool SampleSeries(const std::vector<std::string>& images, const RunSettings& settings,
-                  StandIn* standIn, std::string* error);
+// Failed for the first image, in the order given, that cannot be read.
+Outcome SampleSeries(const std::vector<std::string>& images, const RunSettings& settings,
+                     StandIn* standIn);
 
 // The module's run (settings.mode; the stand-in's own mask) on the stand-in,
 // which it takes, and the tables read off its strip when it is done.

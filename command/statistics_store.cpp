@@ -15,6 +15,7 @@
 #include "command/output_files.h"
 #include "command/paths.h"
 #include "command/signals.h"
+#include "command/status_printer.h"
 #include "stats/statistics_file.h"
 
 namespace {
@@ -101,72 +102,61 @@ StatisticsLock::~StatisticsLock() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool StatisticsLock::Wait(int kind, const WinePrefix& prefix, bool* said, std::string* error) {
+Outcome StatisticsLock::Wait(int kind, const WinePrefix& prefix, bool* said) {
   std::string path = prefix.statistics + ".lock";
-  if (flock(fd_, kind | LOCK_NB) == 0) return true;
+  if (flock(fd_, kind | LOCK_NB) == 0) return Outcome::Done();
   if (errno != EWOULDBLOCK) {
-    *error = "cannot lock " + path + ": " + std::strerror(errno);
-    return false;
+    return Outcome::Failed("cannot lock " + path + ": " + std::strerror(errno));
   }
   if (!*said) {
-    std::fprintf(
-        stderr,
-        "orvane: waiting for another run in the Wine prefix %s to finish with its statistics file\n",
-        prefix.path.c_str());
+    Status().Notice("waiting for another run in the Wine prefix " + prefix.path +
+                    " to finish with its statistics file");
     *said = true;
   }
   while (flock(fd_, kind) != 0) {
     if (errno != EINTR) {
-      *error = "cannot lock " + path + ": " + std::strerror(errno);
-      return false;
+      return Outcome::Failed("cannot lock " + path + ": " + std::strerror(errno));
     }
-    if (StopSignal() != 0) {
-      error->clear();
-      return false;
-    }
+    if (StopSignal() != 0) return Outcome::Stopped();
   }
-  return true;
+  return Outcome::Done();
 }
 
-bool StatisticsLock::Take(const WinePrefix& prefix, bool exclusive, std::string* error) {
+Outcome StatisticsLock::Take(const WinePrefix& prefix, bool exclusive) {
   std::string path = prefix.statistics + ".lock";
   // Not through a link: whoever can write in the prefix could otherwise
   // have us create or lock a file anywhere.
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd_ < 0) {
-    *error = "cannot open the lock file " + path + ": " +
-             (errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno));
-    return false;
+    return Outcome::Failed(
+        "cannot open the lock file " + path + ": " +
+        (errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno)));
   }
   struct stat st {};
   if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = "cannot use the lock file " + path + ": it is not a regular file";
-    return false;
+    return Outcome::Failed("cannot use the lock file " + path + ": it is not a regular file");
   }
   bool said = false;
-  if (!Wait(exclusive ? LOCK_EX : LOCK_SH, prefix, &said, error)) return false;
+  Outcome held = Wait(exclusive ? LOCK_EX : LOCK_SH, prefix, &said);
+  if (!held.done()) return held;
   // A journal seen under any lock was left by a run that is gone: runs that
   // lend hold the lock alone. Putting it back needs the lock alone too.
   for (;;) {
     struct stat journal {};
     if (lstat(OwnStatisticsJournal(prefix).c_str(), &journal) != 0 &&
         lstat(NoStatisticsJournal(prefix).c_str(), &journal) != 0) {
-      return true;
+      return Outcome::Done();
     }
-    if (!exclusive && !Wait(LOCK_EX, prefix, &said, error)) return false;
+    if (!exclusive && !(held = Wait(LOCK_EX, prefix, &said)).done()) return held;
     std::string failed;
     if (RecoverLentStatistics(prefix, &failed)) {
-      if (!failed.empty()) {
-        *error = failed;
-        return false;
-      }
-      std::fprintf(stderr,
-                   "orvane: a run that was killed had not given back the statistics file of the "
-                   "Wine prefix %s; it is as it was before that run\n",
-                   prefix.path.c_str());
+      if (!failed.empty()) return Outcome::Failed(failed);
+      Status().Notice("a run that was killed had not given back the statistics file of the "
+                      "Wine prefix " +
+                      prefix.path + "; it is as it was before that run");
     }
-    if (exclusive) return true;
-    if (!Wait(LOCK_SH, prefix, &said, error)) return false;
+    if (exclusive) return Outcome::Done();
+    if (!(held = Wait(LOCK_SH, prefix, &said)).done()) return held;
   }
 }
 

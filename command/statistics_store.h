@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "command/outcome.h"
 #include "command/wine_prefix.h"
 
 // A file Apply would take: at least 4096 bytes, and a seed slot holding a
@@ -33,13 +34,13 @@ class StatisticsLock {
   StatisticsLock& operator=(const StatisticsLock&) = delete;
   ~StatisticsLock();
 
-  // Waits for the lock, then puts back what a killed run left lent out;
-  // false with one line when it cannot be had or a stop signal came while
-  // waiting (then *error is empty).
-  bool Take(const WinePrefix& prefix, bool exclusive, std::string* error);
+  // Waits for the lock, then puts back what a killed run left lent out:
+  // done once it is held; failed with one line when it cannot be had;
+  // stopped when a stop signal came while waiting.
+  Outcome Take(const WinePrefix& prefix, bool exclusive);
 
  private:
-  bool Wait(int kind, const WinePrefix& prefix, bool* said, std::string* error);
+  Outcome Wait(int kind, const WinePrefix& prefix, bool* said);
   int fd_ = -1;
 };
 

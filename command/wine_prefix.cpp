@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "command/paths.h"
+#include "command/status_printer.h"
 
 extern char** environ;
 
@@ -79,7 +80,7 @@ bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error) {
     return false;
   }
   if (stat((prefix.path + "/drive_c").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-  std::fprintf(stderr, "orvane: setting up the Wine prefix %s (once)\n", prefix.path.c_str());
+  Status().Notice("setting up the Wine prefix " + prefix.path + " (once)");
   std::vector<std::string> env = WineEnvironment(prefix);
   env.push_back("WINEARCH=win32");
   int booted = RunQuietly({"wineboot", "-i"}, env);

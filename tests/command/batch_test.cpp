@@ -52,9 +52,10 @@ class Batch : public ::testing::Test {
   }
   void ExpectInverted(const std::string& in, const std::string& out) {
     DecodedImage before, after;
-    std::string error;
-    ASSERT_TRUE(DecodeImage(in, &before, &error)) << error;
-    ASSERT_TRUE(DecodeImage(out, &after, &error)) << error;
+    Outcome decoded = DecodeImage(in, &before);
+    ASSERT_TRUE(decoded.done()) << decoded.failure();
+    decoded = DecodeImage(out, &after);
+    ASSERT_TRUE(decoded.done()) << decoded.failure();
     ASSERT_EQ(before.pixels.size(), after.pixels.size()) << out;
     for (std::size_t k = 0; k < before.pixels.size(); ++k) {
       std::uint8_t want = k % before.planes < 3 ? 255 - before.pixels[k] : before.pixels[k];
@@ -88,8 +89,8 @@ TEST_F(Batch, AFirstImageDecodedAlreadyIsNotDecodedAgain) {
   std::string in = Picture(0, 30, 20, 3);
   std::string other = Picture(1, 30, 20, 3);
   DecodedImage first;
-  std::string error;
-  ASSERT_TRUE(DecodeImage(other, &first, &error)) << error;
+  Outcome decoded = DecodeImage(other, &first);
+  ASSERT_TRUE(decoded.done()) << decoded.failure();
   BatchPlan plan;
   plan.jobs = {Job{in, dir_ + "/out-0.png"}, Job{other, dir_ + "/out-1.png"}};
   plan.settings.mode = 0x6D6F7833;
@@ -105,8 +106,8 @@ TEST_F(Batch, AHostSharesASlotOnlyWhenItOpensItsFile) {
   std::string in = Picture(1, 20, 10, 3);
   for (bool shares : {true, false}) {
     HostProcess host;
-    std::string error;
-    ASSERT_TRUE(host.Start(Fake(shares ? "" : "FAKE_HOST_NO_SHARE=1"), &error)) << error;
+    Outcome started = host.Start(Fake(shares ? "" : "FAKE_HOST_NO_SHARE=1"));
+    ASSERT_TRUE(started.done()) << started.failure();
     PixelSlot slot(1);
     ASSERT_NE(slot.Reserve(600), nullptr);
     EXPECT_EQ(host.Share(slot), shares);
@@ -130,15 +131,15 @@ TEST_F(Batch, AHostSharesASlotOnlyWhenItOpensItsFile) {
 
 TEST_F(Batch, AModuleThatDidNotLoadIsStillSaidAfterASharedSlot) {
   HostProcess host;
-  std::string error;
-  ASSERT_TRUE(host.Start(Fake("FAKE_HOST_LOAD_ERROR=cannot load the filter module x"), &error));
+  ASSERT_TRUE(host.Start(Fake("FAKE_HOST_LOAD_ERROR=cannot load the filter module x")).done());
   PixelSlot slot(0);
   ASSERT_NE(slot.Reserve(64), nullptr);
   EXPECT_FALSE(host.Share(slot));
   HostRequest run;
   run.kind = RequestKind::kRun;
   HostAnswer answer;
-  ASSERT_EQ(host.Exchange(run, &answer, &error), ExchangeOutcome::kAnswered) << error;
+  Outcome answered = host.Exchange(run, &answer);
+  ASSERT_TRUE(answered.done()) << answered.failure();
   EXPECT_EQ(answer.hostError, "cannot load the filter module x");
   host.Finish();
 }

@@ -38,16 +38,16 @@ HostRequest RunRequest(std::uint32_t mode) {
 
 TEST(HostProcess, OneHostServesManyRuns) {
   HostProcess host;
-  std::string error;
-  ASSERT_TRUE(host.Start(Fake(), &error)) << error;
+  Outcome started = host.Start(Fake());
+  ASSERT_TRUE(started.done()) << started.failure();
   for (int round = 0; round < 3; ++round) {
     HostAnswer answer;
-    ASSERT_EQ(host.Exchange(RunRequest(kModeApply), &answer, &error), ExchangeOutcome::kAnswered)
-        << error;
+    Outcome run = host.Exchange(RunRequest(kModeApply), &answer);
+    ASSERT_TRUE(run.done()) << run.failure();
     ASSERT_EQ(answer.pixels.size(), 24u);
     EXPECT_EQ(answer.pixels[1], 255 - 10);
     EXPECT_EQ(answer.pixels[3], 30);  // transparency is not the module's
-    ASSERT_EQ(host.Exchange(RunRequest(kModeAnalyze), &answer, &error), ExchangeOutcome::kAnswered);
+    ASSERT_TRUE(host.Exchange(RunRequest(kModeAnalyze), &answer).done());
     EXPECT_TRUE(answer.pixels.empty());
   }
   host.Finish();
@@ -56,26 +56,27 @@ TEST(HostProcess, OneHostServesManyRuns) {
 
 TEST(HostProcess, ADeadHostIsSaidWithWhatItWrote) {
   HostProcess host;
-  std::string error;
-  ASSERT_TRUE(host.Start(Fake("FAKE_HOST_DIE=run"), &error));
+  ASSERT_TRUE(host.Start(Fake("FAKE_HOST_DIE=run")).done());
   HostAnswer answer;
-  EXPECT_EQ(host.Exchange(RunRequest(kModeApply), &answer, &error), ExchangeOutcome::kBroken);
-  EXPECT_NE(error.find("exited with status 4"), std::string::npos) << error;
+  Outcome died = host.Exchange(RunRequest(kModeApply), &answer);
+  EXPECT_TRUE(died.failed());
+  EXPECT_NE(died.failure().find("exited with status 4"), std::string::npos) << died.failure();
   EXPECT_NE(host.ErrorOutput().find("dying as asked"), std::string::npos);
 
   HostProcess early;
-  ASSERT_TRUE(early.Start(Fake("FAKE_HOST_DIE=start"), &error));
-  EXPECT_EQ(early.Exchange(RunRequest(kModeApply), &answer, &error), ExchangeOutcome::kBroken);
-  EXPECT_NE(error.find("exited with status 3"), std::string::npos) << error;
+  ASSERT_TRUE(early.Start(Fake("FAKE_HOST_DIE=start")).done());
+  Outcome diedEarly = early.Exchange(RunRequest(kModeApply), &answer);
+  EXPECT_TRUE(diedEarly.failed());
+  EXPECT_NE(diedEarly.failure().find("exited with status 3"), std::string::npos)
+      << diedEarly.failure();
 }
 
 TEST(HostProcess, AModuleThatDoesNotLoadIsAnAnswer) {
   HostProcess host;
-  std::string error;
-  ASSERT_TRUE(host.Start(Fake("FAKE_HOST_LOAD_ERROR=cannot load the filter module x"), &error));
+  ASSERT_TRUE(host.Start(Fake("FAKE_HOST_LOAD_ERROR=cannot load the filter module x")).done());
   HostAnswer answer;
-  ASSERT_EQ(host.Exchange(RunRequest(kModeApply), &answer, &error), ExchangeOutcome::kAnswered)
-      << error;
+  Outcome answered = host.Exchange(RunRequest(kModeApply), &answer);
+  ASSERT_TRUE(answered.done()) << answered.failure();
   EXPECT_EQ(answer.kind, RequestKind::kDescribe);
   EXPECT_EQ(answer.hostError, "cannot load the filter module x");
 }
@@ -84,9 +85,10 @@ TEST(HostProcess, NoSuchProgram) {
   HostProcess host;
   HostLaunch launch = Fake();
   launch.argv = {"/nonexistent/orvane-wine"};
-  std::string error;
-  EXPECT_FALSE(host.Start(launch, &error));
-  EXPECT_NE(error.find("/nonexistent/orvane-wine"), std::string::npos) << error;
+  Outcome started = host.Start(launch);
+  EXPECT_TRUE(started.failed());
+  EXPECT_NE(started.failure().find("/nonexistent/orvane-wine"), std::string::npos)
+      << started.failure();
 }
 
 // The stop is for the whole process, so it runs in a child of its own.
@@ -96,15 +98,14 @@ TEST(HostProcessDeathTest, AStopEndsTheRunInHandThroughTheHost) {
       {
         InstallStopHandlers();
         HostProcess host;
-        std::string error;
-        if (!host.Start(Fake("FAKE_HOST_PAUSE_MS=20000"), &error)) std::exit(10);
+        if (!host.Start(Fake("FAKE_HOST_PAUSE_MS=20000")).done()) std::exit(10);
         HostAnswer answer;
         // The signal comes while the host pauses in its run.
         alarm(1);
         signal(SIGALRM, [](int) { raise(SIGTERM); });
-        ExchangeOutcome outcome = host.Exchange(RunRequest(kModeApply), &answer, &error);
+        Outcome outcome = host.Exchange(RunRequest(kModeApply), &answer);
         host.Finish();
-        std::exit(outcome == ExchangeOutcome::kStopped && StopExitCode() == 143 ? 0 : 11);
+        std::exit(outcome.stopped() && StopExitCode() == 143 ? 0 : 11);
       },
       ::testing::ExitedWithCode(0), "");
 }

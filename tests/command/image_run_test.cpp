@@ -41,8 +41,8 @@ class ImageRun : public ::testing::Test {
     for (char** e = environ; *e != nullptr; ++e) launch.environment.push_back(*e);
     if (!chosen.empty()) launch.environment.push_back("FAKE_HOST_CHOSEN_MODE=" + chosen);
     HostProcess host;
-    std::string error;
-    EXPECT_TRUE(host.Start(launch, &error)) << error;
+    Outcome started = host.Start(launch);
+    EXPECT_TRUE(started.done()) << started.failure();
     RunSettings settings;
     settings.mode = mode;
     settings.dialog = !chosen.empty();

@@ -58,12 +58,13 @@ TEST_F(OutputFiles, RefusedBeforeAnyRun) {
       {{{P("a.png"), P("out.png")}, {P("b.png"), P("folder/../out.png")}}, "would both be"},
   };
   for (const Case& c : cases) {
-    std::string problem = CheckOutputs(c.jobs, inputs, stats);
+    std::string problem = CheckOutputs(c.jobs, inputs, stats).failure();
     EXPECT_NE(problem.find(c.says), std::string::npos)
         << c.jobs.back().output << ": said '" << problem << "'";
   }
   EXPECT_EQ(CheckOutputs({{P("in.png"), P("out.png")}, {P("in.png"), P("folder/out.png")}}, inputs,
-                         stats),
+                         stats)
+                .failure(),
             "");
 }
 
@@ -82,7 +83,7 @@ TEST_F(OutputFiles, WhatLiesAtThePathIsNeverDestroyed) {
       {P("dangling.png"), "a link to nothing"},
   };
   for (const auto& [out, says] : refused) {
-    std::string problem = CheckOutputs({{P("in.png"), out}}, {P("in.png")}, stats);
+    std::string problem = CheckOutputs({{P("in.png"), out}}, {P("in.png")}, stats).failure();
     EXPECT_NE(problem.find(says), std::string::npos) << out << ": said '" << problem << "'";
   }
   struct stat st {};
@@ -93,7 +94,7 @@ TEST_F(OutputFiles, WhatLiesAtThePathIsNeverDestroyed) {
   ASSERT_EQ(chmod(P("target.png").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(P("links").c_str(), 0755), 0);
   ASSERT_EQ(symlink("../target.png", P("links/out.png").c_str()), 0);
-  EXPECT_EQ(CheckOutputs({{P("in.png"), P("links/out.png")}}, {P("in.png")}, stats), "");
+  EXPECT_EQ(CheckOutputs({{P("in.png"), P("links/out.png")}}, {P("in.png")}, stats).failure(), "");
   TemporaryOutput t;
   std::string error;
   ASSERT_TRUE(t.Create(P("links/out.png"), &error)) << error;
@@ -117,7 +118,8 @@ TEST_F(OutputFiles, AFileTheUserMayNotWriteIsRefused) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    std::string problem = CheckOutputs({{P("in.png"), P("locked.png")}}, {P("in.png")}, P("stats"));
+    std::string problem =
+        CheckOutputs({{P("in.png"), P("locked.png")}}, {P("in.png")}, P("stats")).failure();
     _exit(problem.find("Permission denied") != std::string::npos ? 0 : 1);
   }
   int status = 0;

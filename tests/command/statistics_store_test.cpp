@@ -98,7 +98,7 @@ TEST(LentStatistics, AKilledRunsLendingIsUndoneByTheNextLock) {
       StatisticsLock lock;
       LentStatistics lending;
       std::string error;
-      if (!lock.Take(prefix, true, &error)) _exit(2);
+      if (!lock.Take(prefix, true).done()) _exit(2);
       if (c.lend ? !lending.Lend(lent, prefix, &error) : !lending.PutAside(prefix, &error)) _exit(3);
       if (!c.lend) std::ofstream(prefix.statistics, std::ios::binary) << std::string(4096, 'n');
       raise(SIGKILL);
@@ -110,8 +110,8 @@ TEST(LentStatistics, AKilledRunsLendingIsUndoneByTheNextLock) {
     EXPECT_NE(Read(prefix.statistics), c.hadOwn ? own : "<absent>");
     {
       StatisticsLock lock;
-      std::string error;
-      ASSERT_TRUE(lock.Take(prefix, false, &error)) << error;
+      Outcome taken = lock.Take(prefix, false);
+      ASSERT_TRUE(taken.done()) << taken.failure();
     }
     EXPECT_EQ(Read(prefix.statistics), c.hadOwn ? own : "<absent>");
     EXPECT_EQ(Read(OwnStatisticsJournal(prefix)), "<absent>");
@@ -122,14 +122,15 @@ TEST(LentStatistics, AKilledRunsLendingIsUndoneByTheNextLock) {
     StatisticsLock lock;
     LentStatistics analysis;
     std::string error;
-    ASSERT_TRUE(lock.Take(prefix, true, &error)) << error;
+    Outcome taken = lock.Take(prefix, true);
+    ASSERT_TRUE(taken.done()) << taken.failure();
     ASSERT_TRUE(analysis.PutAside(prefix, &error)) << error;
     std::ofstream(prefix.statistics, std::ios::binary) << "new";
     analysis.KeepNew();
   }
   StatisticsLock again;
-  std::string error;
-  ASSERT_TRUE(again.Take(prefix, true, &error)) << error;
+  Outcome taken = again.Take(prefix, true);
+  ASSERT_TRUE(taken.done()) << taken.failure();
   EXPECT_EQ(Read(prefix.statistics), "new");
 }
 
@@ -140,9 +141,9 @@ TEST(StatisticsLock, RefusesALinkInPlaceOfTheLockFile) {
   unlink(target.c_str());
   ASSERT_EQ(symlink(target.c_str(), (prefix.statistics + ".lock").c_str()), 0);
   StatisticsLock lock;
-  std::string error;
-  EXPECT_FALSE(lock.Take(prefix, true, &error));
-  EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+  Outcome taken = lock.Take(prefix, true);
+  EXPECT_TRUE(taken.failed());
+  EXPECT_NE(taken.failure().find("symbolic link"), std::string::npos) << taken.failure();
   EXPECT_NE(access(target.c_str(), F_OK), 0) << "the link was followed";
 }
 

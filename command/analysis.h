@@ -1,0 +1,41 @@
+// analysis.h - the one analysis step of analyze and match: the lock on the
+// prefix's statistics held alone, the old file put aside, the module's
+// Analyze on a decoded image, the new file kept (and copied to --stats).
+//
+// The module writes its file after its pause whatever its abort test says,
+// so a stopped or failed analysis gives the old file back, exactly as it was
+// (or absent). The lock is held until the step goes, so match's apply runs
+// on the statistics its analysis made.
+#pragma once
+
+#include <string>
+
+#include "command/host_process.h"
+#include "command/outcome.h"
+#include "command/run_inputs.h"
+#include "command/statistics_store.h"
+#include "command/wine_prefix.h"
+
+class Analysis {
+ public:
+  // Waits for the lock alone, then puts the prefix's file aside.
+  Outcome Begin(const WinePrefix& prefix);
+
+  // The module's Analyze on decoded (whose pixels go into the request).
+  // Done also when the user chose an apply in the dialog instead: then
+  // otherMode() is true.
+  Outcome Run(HostProcess* host, const std::string& path, Decoded* decoded, bool dialog,
+              const std::string& maskPath);
+  bool otherMode() const { return otherMode_; }
+
+  // The new statistics kept: copied to statsFile first (none: no copy; not
+  // after an apply chosen in the dialog), so a copy that fails gives the
+  // prefix's old file back too.
+  Outcome Keep(const std::string& statsFile);
+
+ private:
+  WinePrefix prefix_;
+  StatisticsLock lock_;
+  LentStatistics before_;
+  bool otherMode_ = false;
+};

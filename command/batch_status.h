@@ -1,0 +1,29 @@
+// batch_status.h - what a batch says, all of it through the status printer:
+// a line for each image in the order the images were given ("[2/5] in ->
+// out: done (1.2 s)", a failure on stderr, a dead host's own words after
+// it), the image's notes, the progress line on a terminal, and the count at
+// the end. The batch (batch.h) only schedules.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "command/batch.h"
+
+class BatchStatus {
+ public:
+  explicit BatchStatus(const BatchPlan& plan) : plan_(plan) {}
+
+  void Skipped(std::size_t image);
+  void Finished(std::size_t image, const RunResult& result);
+  // After `finished` images in `seconds`: "3 of 10 done, 0.50 images/s, ...".
+  void Progress(std::size_t finished, double seconds);
+  void EndProgress();
+
+ private:
+  std::string Head(std::size_t image) const;
+  const BatchPlan& plan_;
+};
+
+// The count at the end: "applied 3 of 4 images, 1 failed".
+std::string CountLine(const BatchPlan& plan, const BatchCounts& counts);

@@ -1,0 +1,29 @@
+// image_save.h - results back to files through libvips.
+//
+// The saver is the one the output's extension chooses (PNG, with a note, for
+// an extension libvips has no saver for), writing into the output's hidden
+// temporary file; what each format takes (its options, whether it keeps
+// transparency) is one row of a table beside the savers. PNG is written with
+// libpng's adaptive filtering, JPEG at quality 95. Paths are taken
+// literally: no "[options]" suffix is ever parsed from them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command/image_decode.h"
+#include "command/outcome.h"
+
+class TemporaryOutput;
+
+// Writes pixels (the layout of `original` after the run) into `into`, in the
+// format of outputName's extension, with original's metadata. Stopped when a
+// stop signal came while it was written: then `into` holds nothing to keep.
+Outcome SaveResult(const std::string& outputName, TemporaryOutput* into,
+                   const DecodedImage& original, const std::uint8_t* pixels,
+                   std::vector<std::string>* notes);
+
+// Writes a plain 8-bit RGB image, without any carried metadata.
+Outcome SavePlain(const std::string& outputName, TemporaryOutput* into, std::uint32_t width,
+                  std::uint32_t height, const std::uint8_t* rgb, std::vector<std::string>* notes);

@@ -1,0 +1,65 @@
+// output_plan.cpp - the output folder made with mkdir, the outputs named
+// from it, and the checks of output_files.h over all of them.
+#include "command/output_plan.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "command/paths.h"
+#include "command/statistics_store.h"
+
+OutputPlan::~OutputPlan() {
+  if (!madeFolder_.empty()) rmdir(madeFolder_.c_str());
+}
+
+Outcome OutputPlan::Plan(const Arguments& a, const std::vector<std::string>& images,
+                         const std::vector<std::string>& readOnly, const WinePrefix& prefix) {
+  if (!a.outDir.empty()) {
+    if (mkdir(a.outDir.c_str(), 0777) == 0) {
+      madeFolder_ = a.outDir;
+    } else if (errno != EEXIST) {
+      return Outcome::Failed("cannot use " + a.outDir +
+                             " as the output folder: " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (stat(a.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return Outcome::Failed("cannot use " + a.outDir + " as the output folder: it is a file");
+    }
+  }
+  for (const std::string& in : images) {
+    if (a.output.empty() && a.outDir.empty()) break;  // the LUT alone
+    std::string out = a.output;
+    if (out.empty()) out = (a.outDir.back() == '/' ? a.outDir : a.outDir + "/") + BaseName(in);
+    jobs_.push_back(Job{in, out});
+  }
+  std::vector<std::string> all = readOnly;
+  all.insert(all.end(), images.begin(), images.end());
+  // The LUT is one more output of the run, checked with the images'.
+  std::vector<Job> checked = jobs_;
+  if (!a.cube.empty()) checked.push_back(Job{"", a.cube});
+  return CheckOutputs(checked, all, prefix.statistics);
+}
+
+Outcome CheckStatsOutput(const Arguments& a, const std::vector<std::string>& readOnly,
+                         const std::vector<Job>& jobs, const WinePrefix& prefix) {
+  if (a.stats.empty()) return Outcome::Done();
+  for (const Job& job : jobs) {
+    if (SameFile(job.output, a.stats)) {
+      return Outcome::Failed("the output " + job.output + " and the statistics file " + a.stats +
+                             " would be one file; give them different names");
+    }
+  }
+  Outcome checked = CheckOutputs({Job{"", a.stats}}, readOnly, prefix.statistics);
+  if (!checked.done()) return checked;
+  struct stat st {};
+  std::string why;
+  if (stat(a.stats.c_str(), &st) == 0 && !CheckStatisticsFile(a.stats, &why)) {
+    return Outcome::Failed("--stats " + a.stats +
+                           " exists and is not a statistics file; it is left alone (remove it "
+                           "first to use that name)");
+  }
+  return Outcome::Done();
+}

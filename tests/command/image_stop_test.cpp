@@ -1,0 +1,69 @@
+// image_stop_test.cpp - a stop signal during a decode or a save ends it as
+// stopped, never as a failure with libvips' words, and a save it cut short
+// leaves nothing to keep. The stop is for the whole process, so each case
+// runs in a child of its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "command/image_files.h"
+#include "command/output_files.h"
+#include "command/signals.h"
+
+namespace {
+
+class ImageStop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_TRUE(InitImageFiles("image_stop_test", &error)) << error;
+  }
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    char pattern[] = "/tmp/orvane-image-stop-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    vips::VImage::black(640, 480, vips::VImage::option()->set("bands", 3))
+        .cast(VIPS_FORMAT_UCHAR)
+        .pngsave((dir_ + "/in.png").c_str());
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string dir_;
+};
+
+TEST_F(ImageStop, ADecodeIsStopped) {
+  EXPECT_EXIT(
+      {
+        RequestStopForTest(SIGINT);
+        DecodedImage image;
+        Outcome decoded = DecodeImage(dir_ + "/in.png", &image);
+        std::exit(decoded.stopped() ? 0 : 10);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ImageStop, ASaveIsStoppedAndKeepsNothing) {
+  EXPECT_EXIT(
+      {
+        DecodedImage image;
+        if (!DecodeImage(dir_ + "/in.png", &image).done()) std::exit(10);
+        RequestStopForTest(SIGTERM);
+        TemporaryOutput temporary;
+        std::string error;
+        if (!temporary.Create(dir_ + "/out.png", &error)) std::exit(11);
+        std::vector<std::string> notes;
+        Outcome saved = SaveResult(dir_ + "/out.png", &temporary, image, image.pixels.data(),
+                                   &notes);
+        temporary.Discard();
+        std::exit(saved.stopped() && access((dir_ + "/out.png").c_str(), F_OK) != 0 ? 0 : 12);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
