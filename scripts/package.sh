@@ -3,7 +3,9 @@
 #   /usr/lib/orvane/orvane, orvane-host.exe, Orvane.8bf   the command, the host
 #                                                          program and the module
 #   /usr/bin/orvane -> ../lib/orvane/orvane                the command on the PATH
-#   /usr/share/doc/orvane/                                 README, docs/, examples/
+#   /usr/share/doc/orvane/                                 README, docs/, examples/,
+#                                                          copyright, changelog.gz
+#   /usr/share/man/man1/orvane.1.gz                        made from orvane --help
 # The command finds its host and module beside its real path, so the symlink
 # is all the PATH needs. Depends: what dpkg-shlibdeps reads off the command's
 # shared libraries (libvips and its C++ runtime, the C library), plus wine and
@@ -27,6 +29,7 @@ die() {
 for tool in dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || die "$tool is missing (Debian package dpkg-dev)"
 done
+command -v help2man >/dev/null || die "help2man is missing (Debian package help2man)"
 
 # The trees whose products are missing.
 if [ -z "${ORVANE_DIST:-}" ]; then
@@ -54,8 +57,19 @@ trap 'rm -rf "$work"' EXIT
 stage=$work/orvane
 
 install -d "$stage/DEBIAN" "$stage/usr/lib/orvane" "$stage/usr/bin" \
-  "$stage/usr/share/doc/orvane/docs" "$stage/usr/share/doc/orvane/examples"
+  "$stage/usr/share/doc/orvane/docs" "$stage/usr/share/doc/orvane/examples" \
+  "$stage/usr/share/man/man1"
+# Stripped as dh_strip strips: no symbols, no comment or note sections.
 install -m 0755 "$dist/orvane" "$stage/usr/lib/orvane/orvane"
+strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/lib/orvane/orvane"
+maintainer=${ORVANE_MAINTAINER:-Orvane developers <orvane-developers@users.noreply.github.com>}
+install -m 0644 "$root/scripts/package/copyright" "$stage/usr/share/doc/orvane/copyright"
+gzip -9nc "$root/scripts/package/changelog" >"$stage/usr/share/doc/orvane/changelog.gz"
+# The manual page is the help text, so the two never disagree.
+help2man --no-info --no-discard-stderr --version-string="$version" \
+  --name="match the colours of one photograph to others, from a shell" "$dist/orvane" |
+  gzip -9n >"$stage/usr/share/man/man1/orvane.1.gz"
+chmod 0644 "$stage/usr/share/man/man1/orvane.1.gz" "$stage/usr/share/doc/orvane/changelog.gz"
 install -m 0644 "$dist/orvane-host.exe" "$dist/Orvane.8bf" "$stage/usr/lib/orvane/"
 ln -s ../lib/orvane/orvane "$stage/usr/bin/orvane"
 install -m 0644 "$root/README.md" "$stage/usr/share/doc/orvane/"
@@ -77,7 +91,7 @@ cat >"$stage/DEBIAN/control" <<EOF
 Package: orvane
 Version: $version
 Architecture: $arch
-Maintainer: ${ORVANE_MAINTAINER:-Orvane developers <orvane@localhost>}
+Maintainer: $maintainer
 Installed-Size: $installed_size
 Depends: $shlibs, wine, wine32:i386, ffmpeg
 Section: graphics

@@ -12,6 +12,7 @@ packages=(
   libvips-dev libvips-tools pkg-config parallel openssh-client rsync dpkg-dev
   ffmpeg
   python3 python3-numpy python3-pil libimage-exiftool-perl
+  lintian help2man
   chromium chromium-driver python3-selenium
 )
 

@@ -66,9 +66,20 @@ done
 
 root=$work/scratch
 dpkg-deb -x "$deb" "$root"
-for f in orvane orvane-host.exe Orvane.8bf; do
+for f in orvane-host.exe Orvane.8bf; do
   cmp -s "$dist/$f" "$root/usr/lib/orvane/$f" || fail "usr/lib/orvane/$f is not the built $f"
 done
+# The command is the built one, stripped.
+strip --strip-unneeded --remove-section=.comment --remove-section=.note -o "$work/stripped" "$dist/orvane"
+cmp -s "$work/stripped" "$root/usr/lib/orvane/orvane" || fail "usr/lib/orvane/orvane is not the built command, stripped"
+# Lintian finds nothing to warn of: copyright, changelog, manual page,
+# maintainer, stripped binary.
+lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
+# The manual page is the help text.
+zcat "$root/usr/share/man/man1/orvane.1.gz" | grep -q -- 'out\\-dir' || fail "the manual page lacks the help's options"
+"$dist/orvane" --help | grep -o -- '--[a-z-]*' | sort -u >"$work/help-options"
+zcat "$root/usr/share/man/man1/orvane.1.gz" | sed 's/\\-/-/g' | grep -o -- '--[a-z-]*' | sort -u >"$work/man-options"
+cmp -s "$work/help-options" "$work/man-options" || fail "the manual page and --help name different options: $(diff "$work/help-options" "$work/man-options")"
 [ "$(readlink -f "$root/usr/bin/orvane")" = "$root/usr/lib/orvane/orvane" ] ||
   fail "usr/bin/orvane does not lead to usr/lib/orvane/orvane"
 
