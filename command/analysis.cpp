@@ -18,6 +18,14 @@ Outcome Analysis::Run(HostProcess* host, const std::string& path, Decoded* decod
   HostAnswer answer;
   RunSettings settings = SettingsFor(kModeAnalyze, dialog, maskPath, decoded->mask,
                                      decoded->image.width, decoded->image.height);
+  // Transparent pixels are no part of the picture: they do not count.
+  std::vector<std::uint8_t> selection =
+      AlphaSelection(decoded->image, maskPath.empty() ? nullptr : &decoded->mask);
+  if (!selection.empty()) {
+    settings.mask = &selection;
+    settings.maskWidth = decoded->image.width;
+    settings.maskHeight = decoded->image.height;
+  }
   RunResult r = RunModule(host, &decoded->image, settings, &answer);
   switch (r.status) {
     case RunStatus::kStopped: return Outcome::Stopped();

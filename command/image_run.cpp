@@ -18,6 +18,23 @@ bool SelectsAnything(const std::vector<std::uint8_t>& mask) {
   return false;
 }
 
+std::vector<std::uint8_t> AlphaSelection(const DecodedImage& image,
+                                         const std::vector<std::uint8_t>* mask) {
+  if (image.planes != 4) return {};
+  const std::size_t n = static_cast<std::size_t>(image.width) * image.height;
+  const bool masked = mask != nullptr && mask->size() == n;
+  const std::uint8_t* pixels = image.data();
+  std::vector<std::uint8_t> selection(n);
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    bool in = pixels[i * 4 + 3] > 128 && (!masked || (*mask)[i] > 128);
+    selection[i] = in ? 255 : 0;
+    any = any || in;
+  }
+  if (!any) return {};
+  return selection;
+}
+
 RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings& settings,
                     HostAnswer* answer, PixelSlot* slot) {
   const DecodedImage& image = *decoded;
@@ -111,9 +128,10 @@ std::uint8_t* ResultPixels(DecodedImage& image, HostAnswer& answer) {
 
 namespace {
 
-std::size_t MaskBytes(const RunSettings& settings) {
-  return settings.mask != nullptr && !settings.mask->empty() ? settings.mask->size() : 0;
-}
+// Room for a mask after an image's pixels bytes long: a byte a pixel, for
+// the batch's mask or the image's own selection (3 or 4 bytes a pixel, so a
+// third more).
+std::size_t MaskRoom(std::size_t bytes) { return bytes / 3; }
 
 // A decoded image checked against the batch's mask, and the mask put after
 // its pixels in the slot.
@@ -129,8 +147,12 @@ void Accept(ImageInHand* hand, const std::string& input, const RunSettings& sett
                      std::to_string(image.width) + " x " + std::to_string(image.height);
     return;
   }
-  if (hand->image.external != nullptr && MaskBytes(settings) > 0) {
-    std::copy(settings.mask->begin(), settings.mask->end(),
+  // Transparent pixels are no part of the picture: they do not count.
+  hand->selection = AlphaSelection(image, settings.mask);
+  const std::vector<std::uint8_t>* mask =
+      hand->selection.empty() ? settings.mask : &hand->selection;
+  if (hand->image.external != nullptr && mask != nullptr && !mask->empty()) {
+    std::copy(mask->begin(), mask->end(),
               hand->image.external + static_cast<std::size_t>(image.width) * image.height *
                                          image.planes);
   }
@@ -151,8 +173,7 @@ void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& 
   if (hand->slot != nullptr) {
     // Room for the mask after the pixels, where a host that maps the slot
     // finds it.
-    std::size_t maskBytes = MaskBytes(settings);
-    into = [hand, maskBytes](std::size_t bytes) { return hand->slot->Reserve(bytes + maskBytes); };
+    into = [hand](std::size_t bytes) { return hand->slot->Reserve(bytes + MaskRoom(bytes)); };
   }
   Outcome decoded = DecodeImage(input, &hand->image, into);
   if (!decoded.done()) {
@@ -170,7 +191,7 @@ void AdoptStep(ImageInHand* hand, DecodedImage image, const std::string& input,
   DecodedImage& held = hand->image;
   std::size_t bytes = held.pixels.size();
   std::uint8_t* at = hand->slot != nullptr && held.external == nullptr && bytes > 0
-                         ? hand->slot->Reserve(bytes + MaskBytes(settings))
+                         ? hand->slot->Reserve(bytes + MaskRoom(bytes))
                          : nullptr;
   if (at != nullptr) {
     // One copy in memory, against a decode or the pipes both ways.
@@ -190,7 +211,13 @@ void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
   const std::size_t bytes = static_cast<std::size_t>(image.width) * image.height * image.planes;
   std::vector<std::uint8_t> original;
   if (settings.strength < kFullStrength) original.assign(image.data(), image.data() + bytes);
-  RunResult ran = RunModule(host, &hand->image, settings, &hand->answer, hand->slot);
+  RunSettings counted = settings;
+  if (!hand->selection.empty()) {
+    counted.mask = &hand->selection;
+    counted.maskWidth = image.width;
+    counted.maskHeight = image.height;
+  }
+  RunResult ran = RunModule(host, &hand->image, counted, &hand->answer, hand->slot);
   std::uint8_t* result = ResultPixels(hand->image, hand->answer);
   if (ran.status == RunStatus::kDone && !original.empty() && result != nullptr) {
     BlendPixels(original.data(), result, static_cast<std::size_t>(image.width) * image.height,

@@ -76,6 +76,8 @@ struct ImageInHand {
   std::size_t index = 0;  // in the batch: names the image's thumbnails
   std::shared_ptr<ImageReview> review;
   std::string reviewFolder;
+  // An image with transparency: what it counts by (see AlphaSelection).
+  std::vector<std::uint8_t> selection;
 };
 void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings);
 // The decode step for an image decoded already (into the slot, when there is
@@ -93,6 +95,13 @@ void SaveStep(ImageInHand* hand, const std::string& output);
 // The three steps in a row.
 RunResult RunOnFile(HostProcess* host, const std::string& input, const std::string& output,
                     const RunSettings& settings);
+
+// The selection an image with transparency counts by: the pixels more than
+// half opaque (alpha above 128), within the mask's selection when one is
+// given; 255 selected, 0 not. Empty when the image has no alpha or none of
+// its pixels would be selected (then the mask alone, or none, counts).
+std::vector<std::uint8_t> AlphaSelection(const DecodedImage& image,
+                                         const std::vector<std::uint8_t>* mask);
 
 // The pixels of a mask that count as selected for the module: above 128.
 bool SelectsAnything(const std::vector<std::uint8_t>& mask);

@@ -388,6 +388,12 @@ Image.fromarray(np.ascontiguousarray(a[:, : w // 2])).save(f"{sys.argv[2]}/left.
 mask = np.full((h, w), 128, np.uint8)  # exactly half selected is not selected
 mask[:, : w // 2] = 129
 Image.fromarray(mask, "L").save(f"{sys.argv[2]}/coffee_left_mask.png")
+# A cut-out: the left half opaque, the rest transparent black.
+cut = np.zeros((h, w, 4), np.uint8)
+cut[:, : w // 2, :3] = a[:, : w // 2]
+cut[:, : w // 2, 3] = 255
+cut[:, w // 2 :, 3] = 128  # exactly half opaque is not counted
+Image.fromarray(cut, "RGBA").save(f"{sys.argv[2]}/cutout.png")
 PY
   expect_ok analyze "$work/coffee.png" --mask "$work/coffee_left_mask.png"
   grep -qF "statistics file: $stats_file" "$work/stdout" || fail "not the prefix's statistics file: $(cat "$work/stdout")"
@@ -396,6 +402,18 @@ PY
   expect_ok apply "$examples/chelsea.png" -o "$work/cut.png"
   expect_ok analyze "$work/coffee.png"
   expect_ok apply "$examples/chelsea.png" -o "$work/whole.png"
+  # Transparency is a selection: the cut-out's transparent half counts as
+  # nothing, however black it is.
+  expect_ok analyze "$work/cutout.png"
+  expect_ok apply "$examples/chelsea.png" -o "$work/alpha.png"
+  "$py" - "$work/alpha.png" "$work/cut.png" <<'PY' || fail "transparent pixels were counted"
+import sys
+import numpy as np
+from PIL import Image
+alpha, cut = (np.asarray(Image.open(p).convert("RGB")).astype(int) for p in sys.argv[1:])
+print(f"cut-out vs cut out: {np.abs(alpha - cut).mean():.3f} levels")
+sys.exit(0 if np.abs(alpha - cut).mean() < 0.5 else 1)
+PY
   "$py" - "$work" <<'PY' || fail "the masked analysis did not count only the selection"
 import sys
 import numpy as np
