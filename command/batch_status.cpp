@@ -38,7 +38,8 @@ void BatchStatus::Finished(std::size_t i, const RunResult& r) {
   switch (r.status) {
     case RunStatus::kDone:
       status.Line(Head(i) + job.input + " -> " + job.output + ": done (" + Seconds(r.seconds) +
-                  ")" + (plan_.settings.dialog ? ChosenMode(r.recordedMode) : ""));
+                  ")" + (plan_.settings.dialog ? ChosenMode(r.recordedMode) : "") +
+                  (r.unchanged ? "; the module ran no pass, so the image is unchanged" : ""));
       break;
     case RunStatus::kOtherMode:
       status.Line(Head(i) + job.input + ": analyzed, as chosen in the dialog; nothing written");

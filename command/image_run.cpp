@@ -103,6 +103,12 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
   bool askedAnalyze = settings.mode == kModeAnalyze;
   bool otherMode = settings.dialog && answer->recordedMode != 0 && analyzed != askedAnalyze;
   result.status = otherMode ? RunStatus::kOtherMode : RunStatus::kDone;
+  // A module that runs no pass (in a video editor's host, say, or in a mode
+  // it does not know) hands no pixels back: the image stays as it was.
+  if (!askedAnalyze && !otherMode && !answer->pixelsInPlace && answer->pixels.empty()) {
+    result.unchanged = true;
+    if (!request.pixels.empty()) decoded->pixels = std::move(request.pixels);
+  }
   return result;
 }
 
@@ -248,6 +254,7 @@ void MapStep(ImageInHand* hand, const LevelTables& tables, const std::string& in
 void SaveStep(ImageInHand* hand, const std::string& output) {
   RunResult& ran = hand->result;
   const std::uint8_t* pixels = ResultPixels(hand->image, hand->answer);
+  if (pixels == nullptr && ran.unchanged) pixels = hand->image.data();
   if (hand->decoded && ran.status == RunStatus::kDone && !output.empty() && pixels != nullptr) {
     TemporaryOutput temporary;
     std::vector<std::string> notes;

@@ -47,6 +47,9 @@ struct RunResult {
   std::string hostSaid;  // a dead host's last standard error
   std::shared_ptr<ImageReview> review;  // for the page, when asked
   bool hostDied = false;  // kHostBroken because the host process ended
+  // kDone, but the module ran no pass and handed nothing back: the image is
+  // written as it was, as an editor leaves it.
+  bool unchanged = false;
 };
 
 // The module's run on an image already decoded; its pixels move into the

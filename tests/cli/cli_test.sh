@@ -444,6 +444,14 @@ case_module_codes() {
   run analyze "$work/gradient.png"
   [ "$code" -eq 1 ] && grep -q 'could not write the statistics file' "$work/stderr" || fail "unwritable statistics: $code $(cat "$work/stderr")"
   rmdir "$stats_file"
+
+  # In a host that names itself a video editor the module runs no pass: the
+  # image is written as it was, and the line says so.
+  expect_ok analyze "$work/photo.png"
+  expect_ok apply "$work/gradient.png" -o "$work/unchanged.png" --plugin "$dist/Orvane.8bf" \
+    --host "$probe_dir/orvane-host-video-editor.exe"
+  grep -q ': done (.*); the module ran no pass, so the image is unchanged$' "$work/stdout" || fail "no word of the pass not run: $(cat "$work/stdout")"
+  same_pixels "$work/gradient.png" "$work/unchanged.png" || fail "the image the module left alone was not written as it was"
 }
 
 # A batch of mixed files through the real module: one line per image in the

@@ -22,6 +22,26 @@ add_custom_target(orvane_probe_filters)
 add_dependencies(orvane_probe_filters probe_filter probe_not_a_filter probe_no_rgb
                  probe_pass_through probe_waits)
 
+# The host program as a video editor names itself (Adobe Premiere 5.1), in
+# whose hosts the module runs no pass: for the command's end-to-end tests.
+set(HOST_NAME "Adobe Premiere")
+set(HOST_VERSION "5.1")
+set(HOST_TABLE 040904E4)
+set(HOST_LANGUAGE 0x409)
+set(HOST_CODE_PAGE 0x4E4)
+set(HOST_FILE_OS 0x40004)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/hostid_host.rc.in
+               ${CMAKE_CURRENT_BINARY_DIR}/video_editor_host.rc @ONLY)
+add_executable(orvane_host_video_editor ${CMAKE_CURRENT_SOURCE_DIR}/host/host_main.cpp
+                                        ${CMAKE_CURRENT_BINARY_DIR}/video_editor_host.rc)
+target_link_libraries(orvane_host_video_editor PRIVATE orvane_host_core)
+target_compile_options(orvane_host_video_editor PRIVATE -municode)
+target_link_options(orvane_host_video_editor PRIVATE ${ORVANE_STATIC_LINK} -municode
+                    -Wl,--large-address-aware)
+set_target_properties(orvane_host_video_editor PROPERTIES
+  OUTPUT_NAME orvane-host-video-editor RUNTIME_OUTPUT_DIRECTORY ${ORVANE_PROBE_DIR})
+add_dependencies(orvane_probe_filters orvane_host_video_editor)
+
 orvane_wine_test(host_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/host_test.cpp
                  LIBS orvane_host_core)
 add_dependencies(host_test orvane_probe_filters)
