@@ -154,11 +154,22 @@ Outcome Refused(const std::string& what, const std::string& path, const VError& 
   return Outcome::Failed("cannot read " + what + path + ": " + VipsMessage(e.what()));
 }
 
-Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelTarget& into) {
+// Only the JPEG and PNG loaders report a damaged or truncated file as a
+// mere warning; the others fail such a file themselves, and their warnings
+// are notices (heifload's "ignoring nclx profile" on every AVIF, say).
+bool WarningsMeanDamage(const VImage& file) {
+  if (!file.get_typeof("vips-loader")) return false;
+  std::string loader = file.get_string("vips-loader");
+  return loader.rfind("jpegload", 0) == 0 || loader.rfind("pngload", 0) == 0;
+}
+
+Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelTarget& into,
+                        bool* trapped) {
   std::string error;
   if (!IsRegularFile(path, &error, "")) return Outcome::Failed(error);
   try {
     VImage file = Open(path);
+    *trapped = WarningsMeanDamage(file);
     if (!HostTakes(path, file, &error)) return Outcome::Failed(error);
     out->notes.clear();
     if (file.get_typeof(VIPS_META_N_PAGES) && file.get_int(VIPS_META_N_PAGES) > 1) {
@@ -230,11 +241,12 @@ Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelT
 }
 
 Outcome DecodeMaskOnce(const std::string& path, std::uint32_t width, std::uint32_t height,
-                       std::vector<std::uint8_t>* mask) {
+                       std::vector<std::uint8_t>* mask, bool* trapped) {
   std::string error;
   if (!IsRegularFile(path, &error, "the mask ")) return Outcome::Failed(error);
   try {
     VImage image = Open(path);
+    *trapped = WarningsMeanDamage(image);
     if (static_cast<std::uint32_t>(image.width()) != width ||
         static_cast<std::uint32_t>(image.height()) != height) {
       return Outcome::Failed("the mask " + path + " is " +
@@ -266,19 +278,22 @@ Outcome DecodeMaskOnce(const std::string& path, std::uint32_t width, std::uint32
   }
 }
 
-// A decode, and when a warning came while it ran, the lone one after it.
+// A decode, and when a warning came while it ran (from a loader whose
+// warnings mean damage: decode(&trapped) says), the lone one after it.
 template <typename Decode>
 Outcome Guarded(const std::string& what, const std::string& path, Decode decode) {
   {
     std::shared_lock<std::shared_mutex> shared(decodes);
     WarningGuard guard;
-    Outcome first = decode();
-    if (!first.done() || !guard.warned()) return first;
+    bool trapped = false;
+    Outcome first = decode(&trapped);
+    if (!first.done() || !trapped || !guard.warned()) return first;
   }
   std::unique_lock<std::shared_mutex> alone(decodes);
   WarningGuard guard;
-  Outcome again = decode();
-  if (!again.done() || !guard.warned()) return again;
+  bool trapped = false;
+  Outcome again = decode(&trapped);
+  if (!again.done() || !trapped || !guard.warned()) return again;
   return Outcome::Failed("cannot read " + what + path + ": damaged or truncated (" +
                          guard.last() + ")");
 }
@@ -316,10 +331,13 @@ Outcome ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t*
 }
 
 Outcome DecodeImage(const std::string& path, DecodedImage* image, const PixelTarget& into) {
-  return Guarded("", path, [&] { return DecodeImageOnce(path, image, into); });
+  return Guarded("", path,
+                 [&](bool* trapped) { return DecodeImageOnce(path, image, into, trapped); });
 }
 
 Outcome DecodeMask(const std::string& path, std::uint32_t width, std::uint32_t height,
                    std::vector<std::uint8_t>* mask) {
-  return Guarded("the mask ", path, [&] { return DecodeMaskOnce(path, width, height, mask); });
+  return Guarded("the mask ", path, [&](bool* trapped) {
+    return DecodeMaskOnce(path, width, height, mask, trapped);
+  });
 }

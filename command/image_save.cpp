@@ -31,6 +31,12 @@ const SaveFormat kFormats[] = {
     // libpng's adaptive filtering: files the size other tools write.
     {"pngsave", "PNG", true,
      [](VOption* o, const std::string&) { o->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL); }},
+    // The saver is called with the temporary file's name, which does not
+    // end in .avif: the codec is said outright there.
+    {"heifsave", "HEIF", true,
+     [](VOption* o, const std::string& ext) {
+       if (ext == ".avif") o->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1);
+     }},
     // ImageMagick writes whatever format the extension names.
     {"magicksave", "ImageMagick", true,
      [](VOption* o, const std::string& ext) { o->set("format", ext.substr(1).c_str()); }},

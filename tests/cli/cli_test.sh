@@ -171,6 +171,15 @@ case_formats() {
       grep -qF -- "$note" "$work/stdout" || fail "$in -> $out: no note '$note': $(cat "$work/stdout")"
     fi
   done
+  # What the command writes, it reads back, in every format it writes.
+  local ext
+  for ext in jpg jpeg png tif tiff webp heic heif avif jxl gif; do
+    run apply "$work/photo.png" -o "$work/round.$ext" --plugin "$pass"
+    [ "$code" -eq 0 ] || { fail "writing .$ext: exit $code: $(cat "$work/stderr")"; continue; }
+    run apply "$work/round.$ext" -o "$work/round-$ext.png" --plugin "$pass"
+    [ "$code" -eq 0 ] || fail "reading back .$ext: exit $code: $(cat "$work/stderr")"
+  done
+  [ "$(exiftool -s3 -FileType "$work/round.avif")" = AVIF ] || fail ".avif is not AVIF: $(exiftool -s3 -FileType "$work/round.avif")"
   # PNG at the size libpng's adaptive filtering gives.
   "$py" - "$work/big.png" <<'PY'
 import sys
