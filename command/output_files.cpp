@@ -2,10 +2,14 @@
 #include "command/output_files.h"
 
 #include <errno.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
@@ -15,9 +19,11 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "command/paths.h"
 #include "command/signals.h"
+#include "command/status_printer.h"
 
 namespace {
 
@@ -287,6 +293,10 @@ bool TemporaryOutput::Create(const std::string& output, std::string* error) {
   struct stat existing {};
   bool replaces = stat(output_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   fchmod(fd_, replaces ? existing.st_mode & 07777 : NewFileMode());
+  // Locked while it is ours, so another run can tell it from an orphan; a
+  // second descriptor keeps the lock from the close to the rename.
+  flock(fd_, LOCK_EX | LOCK_NB);
+  lock_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   return true;
 }
 
@@ -306,6 +316,8 @@ bool TemporaryOutput::Commit(std::string* error) {
     return false;
   }
   path_.clear();
+  if (lock_ >= 0) close(lock_);
+  lock_ = -1;
   return true;
 }
 
@@ -314,4 +326,55 @@ void TemporaryOutput::Discard() {
   fd_ = -1;
   if (!path_.empty()) unlink(path_.c_str());
   path_.clear();
+  if (lock_ >= 0) close(lock_);
+  lock_ = -1;
+}
+
+namespace {
+
+constexpr time_t kOrphanSeconds = 30;
+
+// `.NAME.orvane-XXXXXX`, as mkostemp fills in TemporaryPattern.
+bool LooksLikeOurTemporary(const char* name) {
+  std::size_t n = std::strlen(name);
+  constexpr std::size_t kTail = sizeof kTemporaryTail - 1;
+  if (n < kTail + 2 || name[0] != '.') return false;
+  if (std::strncmp(name + n - kTail, kTemporaryTail, kTail - 6) != 0) return false;
+  for (std::size_t i = n - 6; i < n; ++i) {
+    if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) return false;
+  }
+  return true;
+}
+
+// A file or folder just made may not be locked yet: only those untouched for
+// a while are taken for orphans.
+bool OldEnough(const struct stat& st) {
+  return time(nullptr) - st.st_mtime >= kOrphanSeconds;
+}
+
+}  // namespace
+
+void RemoveOrphanedTemporaries(const std::vector<Job>& jobs) {
+  std::unordered_set<std::string> folders;
+  for (const Job& job : jobs) folders.insert(FolderOf(job.output));
+  for (const std::string& folder : folders) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) continue;
+    while (dirent* entry = readdir(dir)) {
+      if (!LooksLikeOurTemporary(entry->d_name)) continue;
+      int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat st {};
+      // Unlocked: no run holds it. Removed while the lock is ours, so a run
+      // that starts now never finds it half gone.
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && OldEnough(st) &&
+          flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+          unlinkat(dirfd(dir), entry->d_name, 0) == 0) {
+        std::string shown = (folder == "/" ? "/" : folder + "/") + entry->d_name;
+        Status().Notice("removed " + shown + ", a temporary file a killed run left");
+      }
+      close(fd);
+    }
+    closedir(dir);
+  }
 }

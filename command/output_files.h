@@ -1,5 +1,6 @@
 // output_files.h - what the outputs of a run may be, checked before any run,
-// and the hidden temporary file each one is written to first.
+// the hidden temporary file each one is written to first, and the ones runs
+// that were killed left behind.
 //
 // An output never replaces an input (under any name: a link, another
 // spelling), nor the Wine prefix's statistics file, nor another output of the
@@ -59,7 +60,14 @@ class TemporaryOutput {
   std::string output_;
   std::string path_;
   int fd_ = -1;
+  int lock_ = -1;  // holds the file's flock from its making to its rename
 };
+
+// Hidden temporary files of ours in the outputs' folders that no run holds
+// (a run killed while it wrote leaves its own): each removed, and named in
+// one line on stderr. A run's own files are locked from their making to
+// their rename, so a live run's are never taken for orphans.
+void RemoveOrphanedTemporaries(const std::vector<Job>& jobs);
 
 // The hidden name for output's temporary file, before mkstemp fills in the
 // XXXXXX; the name is cut (at a character boundary) to fit the folder's

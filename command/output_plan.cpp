@@ -40,7 +40,9 @@ Outcome OutputPlan::Plan(const Arguments& a, const std::vector<std::string>& ima
   // The LUT is one more output of the run, checked with the images'.
   std::vector<Job> checked = jobs_;
   if (!a.cube.empty()) checked.push_back(Job{"", a.cube});
-  return CheckOutputs(checked, all, prefix.statistics);
+  Outcome outputs = CheckOutputs(checked, all, prefix.statistics);
+  if (outputs.done()) RemoveOrphanedTemporaries(checked);
+  return outputs;
 }
 
 Outcome CheckStatsOutput(const Arguments& a, const std::vector<std::string>& readOnly,

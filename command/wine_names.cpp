@@ -1,7 +1,13 @@
 // wine_names.cpp - links with plain names for paths Windows cannot take.
 #include "command/wine_names.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cctype>
 #include <cerrno>
@@ -36,16 +42,44 @@ void RemoveLinkFolder() {
   linkFolder.clear();
 }
 
+constexpr char kLinkFolderPrefix[] = "orvane-names-";
+
+// Folders of links that no run holds (a run killed while it used its own):
+// this user's, in the same place; each run holds a lock on its folder.
+void RemoveOrphanedLinkFolders(const std::string& tmp) {
+  DIR* dir = opendir(tmp.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, kLinkFolderPrefix, sizeof kLinkFolderPrefix - 1) != 0) continue;
+    int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // One just made may not be locked yet: only those untouched a while.
+    if (fstat(fd, &st) == 0 && st.st_uid == getuid() && time(nullptr) - st.st_mtime >= 30 &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(fd, "orvane-host.exe", 0);
+      unlinkat(fd, "Orvane.8bf", 0);
+      unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR);
+    }
+    close(fd);
+  }
+  closedir(dir);
+}
+
 bool MakeLinkFolder(std::string* error) {
   if (!linkFolder.empty()) return true;
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
-                        "/orvane-names-XXXXXX";
+  std::string place = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+  RemoveOrphanedLinkFolders(place);
+  std::string pattern = place + "/" + kLinkFolderPrefix + "XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) {
     *error = "cannot make a folder for the module's links in " + FolderOf(pattern) + ": " +
              std::strerror(errno);
     return false;
   }
+  // Held until the command ends, so no other run takes it for an orphan.
+  int held = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held >= 0) flock(held, LOCK_EX | LOCK_NB);
   linkFolder = pattern;
   std::atexit(RemoveLinkFolder);
   return true;

@@ -1,8 +1,10 @@
 // wine_prefix.cpp - prefix, environment, and the one-time wineboot.
 #include "command/wine_prefix.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,11 +17,22 @@
 #include <cstring>
 
 #include "command/paths.h"
+#include "command/signals.h"
 #include "command/status_printer.h"
 
 extern char** environ;
 
 namespace {
+
+struct SetupLock {
+  explicit SetupLock(int descriptor) : fd(descriptor) {}
+  SetupLock(const SetupLock&) = delete;
+  SetupLock& operator=(const SetupLock&) = delete;
+  ~SetupLock() {
+    if (fd >= 0) close(fd);
+  }
+  int fd;
+};
 
 // Runs argv with env and waits; stdout and stderr go to /dev/null.
 int RunQuietly(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
@@ -79,7 +92,39 @@ bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error) {
              " belongs to another user; Wine runs only in a prefix of your own (set WINEPREFIX)";
     return false;
   }
-  if (stat((prefix.path + "/drive_c").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  auto ready = [&] {
+    return stat((prefix.path + "/drive_c").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  // Two first runs at once (a node's two jobs) set the prefix up once: the
+  // one that sets it up holds a lock on the prefix's folder alone while Wine
+  // makes it (drive_c appears early, long before Wine is done), every run
+  // looks under the lock shared, and one that has to wait says so.
+  mkdir(prefix.path.c_str(), 0700);
+  SetupLock lock(open(prefix.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  bool said = false;
+  auto take = [&](int kind) {
+    if (lock.fd < 0 || flock(lock.fd, kind | LOCK_NB) == 0) return true;
+    if (!said) {
+      Status().Notice("waiting for another run to finish setting up the Wine prefix " +
+                      prefix.path);
+      said = true;
+    }
+    while (flock(lock.fd, kind) != 0) {
+      if (errno != EINTR) return true;
+      if (StopSignal() != 0) return false;
+    }
+    return true;
+  };
+  if (!take(LOCK_SH)) {
+    error->clear();
+    return false;
+  }
+  if (ready()) return true;
+  if (!take(LOCK_EX)) {
+    error->clear();
+    return false;
+  }
+  if (ready()) return true;
   Status().Notice("setting up the Wine prefix " + prefix.path + " (once)");
   std::vector<std::string> env = WineEnvironment(prefix);
   env.push_back("WINEARCH=win32");

@@ -22,7 +22,9 @@ struct WinePrefix {
 bool ResolveWinePrefix(WinePrefix* prefix, std::string* error);
 
 // Makes the prefix when it does not exist; the message that it is being made
-// goes to stderr once. False with one line when Wine could not make it.
+// goes to stderr once. Runs that start at once make it once: the others wait
+// for it (and say so). False with one line when Wine could not make it, or
+// with *error empty when a stop signal came while waiting.
 bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error);
 
 // The environment a Wine process of ours gets: this one, with WINEPREFIX

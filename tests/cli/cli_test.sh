@@ -684,6 +684,67 @@ case_faults() {
   [ ! -e "$WINEPREFIX/drive_c/e11hh33.new" ] || fail "the module's leftover temporary file stayed"
   cp "$work/photo.stats" "$stats_file"
 
+  # kill -9 while a large PNG is written: the hidden temporary file stays,
+  # and the next run into that folder removes it and names it; one a live
+  # run holds (locked) is left alone.
+  "$py" - "$work/huge.png" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+Image.fromarray(np.random.default_rng(3).integers(0, 256, (2000, 3000, 3), np.uint8)).save(sys.argv[1], compress_level=1)
+PY
+  mkdir -p "$work/left"
+  "$orvane" apply "$work/huge.png" -o "$work/left/huge-out.png" --plugin "$pass" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  local temporary=
+  for _ in $(seq 1 600); do
+    temporary=$(find "$work/left" -maxdepth 1 -name '.huge-out.png.orvane-*' | head -1)
+    [ -n "$temporary" ] && break
+    sleep 0.02
+  done
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+  if [ -z "$temporary" ] || [ ! -e "$temporary" ]; then
+    fail "no hidden temporary file was left by the killed run (the test is wrong)"
+  else
+    touch -d '2 minutes ago' "$temporary"
+    local live=$work/left/.live.png.orvane-AbC123
+    flock "$live" sleep 20 &
+    local holder=$!
+    sleep 0.3
+    touch -d '2 minutes ago' "$live"
+    expect_ok apply "$work/gradient.png" -o "$work/left/other.png" --plugin "$pass"
+    [ ! -e "$temporary" ] || fail "the killed run's temporary file stayed"
+    grep -qF "removed $temporary" "$work/stderr" || fail "the removed temporary file was not named: $(cat "$work/stderr")"
+    [ -e "$live" ] || fail "a temporary file a live run holds was removed"
+    kill "$holder" 2>/dev/null
+    wait "$holder" 2>/dev/null
+    rm -f "$live"
+  fi
+
+  # kill -9 of a run whose module needed a folder of plain links: the next
+  # run that makes one removes the orphan.
+  local odd="$work/q\"uo*te?/a<b>|c.8bf" links=${TMPDIR:-/tmp}
+  mkdir -p "$(dirname -- "$odd")"
+  cp "$waits" "$odd"
+  touch "$work/before-links"
+  "$orvane" apply "$work/gradient.png" -o "$work/linked.png" --plugin "$odd" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  wait_for_host || fail "a linked module: no host started"
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+  local orphan
+  orphan=$(find "$links" -maxdepth 1 -name 'orvane-names-*' -user "$(id -u)" -newer "$work/before-links" | head -1)
+  if [ -z "$orphan" ]; then
+    fail "the killed run left no folder of links (the test is wrong)"
+  else
+    touch -h -d '2 minutes ago' "$orphan"
+    run --version --plugin "$odd"
+    [ ! -e "$orphan" ] || fail "the killed run's folder of links stayed: $orphan"
+  fi
+
   # A prefix of another user is refused before anything is lent into it.
   if [ "$(id -u)" -eq 0 ]; then
     chown 4242 "$WINEPREFIX"
@@ -786,6 +847,20 @@ case_prefix() {
   grep -qF "statistics file: $work/new-prefix/drive_c/e11hh33" "$work/stdout" || fail "not the new prefix's statistics file: $(cat "$work/stdout")"
   (cd "$work" && WINEPREFIX=new-prefix "$orvane" --version >"$work/stdout" 2>"$work/stderr")
   [ ! -s "$work/stderr" ] || fail "the prefix was announced again: $(cat "$work/stderr")"
+  # Two first runs at once set a prefix up once; the second waits and says so.
+  local first second
+  WINEPREFIX=$work/shared-prefix "$orvane" analyze "$work/gradient.png" --plugin "$pass" >"$work/a.out" 2>"$work/a.err" &
+  first=$!
+  WINEPREFIX=$work/shared-prefix "$orvane" analyze "$work/gradient.png" --plugin "$pass" >"$work/b.out" 2>"$work/b.err" &
+  second=$!
+  wait "$first" || fail "the first of two first runs failed: $(cat "$work/a.err")"
+  wait "$second" || fail "the second of two first runs failed: $(cat "$work/b.err")"
+  local setups
+  setups=$(cat "$work/a.err" "$work/b.err" | grep -c '^orvane: setting up the Wine prefix')
+  [ "$setups" -eq 1 ] || fail "two first runs set the prefix up $setups times"
+  cat "$work/a.err" "$work/b.err" | grep -q 'waiting for another run to finish setting up the Wine prefix' ||
+    fail "the run that waited for the set-up did not say so: $(cat "$work/a.err" "$work/b.err")"
+  WINEPREFIX=$work/shared-prefix wineserver -k 2>/dev/null || true
   grep -q '^orvane ' "$work/stdout" && grep -q 'Orvane.8bf' "$work/stdout" || fail "--version: $(cat "$work/stdout")"
   WINEPREFIX=$work/new-prefix wineserver -k 2>/dev/null || true
 }
