@@ -63,10 +63,25 @@ std::string Read(const std::string& path) {
   return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<absent>";
 }
 
+// A folder of this test process's own: other trees run these tests at once.
+const std::string& Scratch() {
+  // Kept for the process's whole life (the exit handler still reads it).
+  static const std::string* folder = [] {
+    std::string pattern = ::testing::TempDir() + "orvane-store-test-XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) return new std::string("/tmp");
+    std::atexit([] {
+      std::string clear = "rm -rf '" + Scratch() + "'";
+      if (std::system(clear.c_str()) != 0) std::perror("rm");
+    });
+    return new std::string(pattern);
+  }();
+  return *folder;
+}
+
 // A prefix of its own for each case: drive_c with or without a file.
 WinePrefix FreshPrefix(const std::string& name, const std::string* own) {
   WinePrefix prefix;
-  prefix.path = ::testing::TempDir() + "prefix-" + name;
+  prefix.path = Scratch() + "/prefix-" + name;
   std::string clear = "rm -rf '" + prefix.path + "'";
   EXPECT_EQ(std::system(clear.c_str()), 0);
   mkdir(prefix.path.c_str(), 0755);
@@ -82,7 +97,7 @@ WinePrefix FreshPrefix(const std::string& name, const std::string* own) {
 // there was none); a run that finished with KeepNew leaves the new file.
 TEST(LentStatistics, AKilledRunsLendingIsUndoneByTheNextLock) {
   const std::string own(4096, 'o');
-  std::string lent = Write("lent", 5.0f);
+  std::string lent = Write("lent-" + std::to_string(getpid()), 5.0f);
   struct Case {
     const char* name;
     bool hadOwn;
@@ -137,7 +152,7 @@ TEST(LentStatistics, AKilledRunsLendingIsUndoneByTheNextLock) {
 // The lock file is never opened through a link planted in its place.
 TEST(StatisticsLock, RefusesALinkInPlaceOfTheLockFile) {
   WinePrefix prefix = FreshPrefix("linked-lock", nullptr);
-  std::string target = ::testing::TempDir() + "lock-target";
+  std::string target = Scratch() + "/lock-target";
   unlink(target.c_str());
   ASSERT_EQ(symlink(target.c_str(), (prefix.statistics + ".lock").c_str()), 0);
   StatisticsLock lock;
