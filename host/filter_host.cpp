@@ -139,7 +139,7 @@ bool BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
   s.readProcs = HostReadDescriptorProcs();
   r.descriptorParameters = &s;
 
-  AttachImage(&run.exchange, &r, image, selection ? &run.maskCopy : nullptr, session->stop);
+  AttachImage(&run.exchange, &r, image, selection ? &run.maskCopy : nullptr, request.stop);
   BeginRecordCallbacks(&run.exchange);
   return true;
 }

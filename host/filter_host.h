@@ -9,8 +9,9 @@
 // scripting descriptors.
 //
 // Everything a run needs lives in the session: the image, the copy of its
-// mask, the pixels from before the run, the exchange that serves the module's
-// requests and the test that says whether to stop.
+// mask, the pixels from before the run and the exchange that serves the
+// module's requests. The test that says whether to stop comes with the run's
+// request.
 #pragma once
 
 #include <windows.h>
@@ -42,7 +43,6 @@ struct FilterSession {
   FilterRecord record{};            // the record of the run in progress
   DescriptorParameters scripting{};
   std::int16_t result = 0;          // the result word
-  StopTest stop;                    // asked by the abort test and each request
   RunState run;
 };
 
@@ -55,6 +55,7 @@ void CloseFilterSession(FilterSession* session);
 struct RunRequest {
   FourCharCode mode = 0;    // reaches the module as the recorded 'disP'
   bool showDialog = false;  // play info 1: the module shows its dialog
+  StopTest stop;            // asked by the abort test and each request; none: never
 };
 
 struct RunOutcome {

@@ -63,13 +63,12 @@ HostAnswer Run(FilterSession* session, RequestQueue* queue, QueuedRequest* queue
     if (request.hasMask) request.mask.assign(view + pixelBytes, view + pixelBytes + PixelCount(image));
   }
   RunStopContext stopContext{queue, queued->run};
-  session->stop = StopTest{RunStopRequested, &stopContext};
   RunRequest run;
   run.mode = request.mode;
   run.showDialog = request.showDialog;
+  run.stop = StopTest{RunStopRequested, &stopContext};
   RunOutcome outcome =
       RunFilter(session, &image, request.mask.empty() ? nullptr : &request.mask, run);
-  session->stop = StopTest{};
   // What the module wrote is in the command's memory already.
   UnmapShared(view);
 

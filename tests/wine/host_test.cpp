@@ -52,9 +52,11 @@ class ProbeHost : public ::testing::Test {
     std::memset(log, 0, sizeof *log);
   }
   void TearDown() override { CloseFilterSession(&session); }
-  RunOutcome Run(Image* image, const SelectionMask* mask = nullptr, FourCharCode mode = kApply) {
+  RunOutcome Run(Image* image, const SelectionMask* mask = nullptr, FourCharCode mode = kApply,
+                 StopTest stop = {}) {
     RunRequest request;
     request.mode = mode;
+    request.stop = stop;
     return RunFilter(&session, image, mask, request);
   }
   FilterSession session;
@@ -200,8 +202,8 @@ TEST_F(ProbeHost, TheAbortRequestReachesTheModuleAsCancel) {
   Image before = image;
   *script = ProbeScript{{0, 0, 3, 3}, 0, 2, 0};
   bool stop = true;
-  session.stop = StopTest{[](void* flag) { return *static_cast<bool*>(flag); }, &stop};
-  RunOutcome outcome = Run(&image);
+  StopTest asked{[](void* flag) { return *static_cast<bool*>(flag); }, &stop};
+  RunOutcome outcome = Run(&image, nullptr, kApply, asked);
   EXPECT_EQ(outcome.result, -128);
   EXPECT_EQ(image.pixels, before.pixels);
 }
