@@ -4,6 +4,7 @@
 // it is met, and the outcome goes up to main, which makes the exit status.
 #include "command/commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -56,6 +57,17 @@ std::string HostProgram(const Arguments& a) {
   return a.host.empty() ? CommandFolder() + "/orvane-host.exe" : a.host;
 }
 
+// A Windows module starts with the "MZ" of its DOS header; anything else
+// would only reach Wine to come back as "Module not found".
+bool LooksLikeWindowsModule(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return true;  // the host says why it cannot be read
+  char head[2] = {0, 0};
+  ssize_t got = read(fd, head, sizeof head);
+  close(fd);
+  return got == 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
 // What every command that runs the module needs first: the prefix, and the
 // host and module files where they are said to be. needsDisplay names what
 // wants a window (--dialog, about), or is empty.
@@ -70,6 +82,10 @@ Outcome Prepare(const Arguments& a, const std::string& needsDisplay, WinePrefix*
   }
   if (!a.plugin.empty() && (stat(a.plugin.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
     return Failed("cannot load the filter module " + a.plugin + ": no such file");
+  }
+  if (!a.plugin.empty() && !LooksLikeWindowsModule(a.plugin)) {
+    return Failed("cannot load the filter module " + a.plugin +
+                  ": it is not a Windows module (a filter is a DLL, such as Orvane.8bf)");
   }
   if (!needsDisplay.empty() && !HaveDisplay()) {
     return Failed(needsDisplay + " needs a display, and there is none");

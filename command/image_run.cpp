@@ -3,7 +3,9 @@
 #include "command/image_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <utility>
 
@@ -265,9 +267,13 @@ void SaveStep(ImageInHand* hand, const std::string& output) {
     // A stop that came during the save keeps the output as it was.
     if (saved.done() && !temporary.Commit(&error)) saved = Outcome::Failed(error);
     if (!saved.done()) {
-      temporary.Discard();
       ran.status = saved.stopped() ? RunStatus::kStopped : RunStatus::kFailed;
       ran.failure = saved.failure();
+      // Looked at before the partial file goes, while it still fills the disk.
+      if (!saved.stopped() && NoRoomLeft(output)) {
+        ran.failure = "cannot write " + output + ": " + std::strerror(ENOSPC);
+      }
+      temporary.Discard();
     } else {
       for (const std::string& note : notes) ran.notes.push_back(output + ": " + note);
       if (hand->review) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -257,6 +258,13 @@ Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string
                            "; inputs are never changed");
   }
   return Outcome::Done();
+}
+
+bool NoRoomLeft(const std::string& path) {
+  struct statvfs fs {};
+  if (statvfs(FolderOf(path).c_str(), &fs) != 0) return false;
+  return fs.f_bavail == 0 || (geteuid() == 0 && fs.f_bfree == 0) ||
+         (fs.f_files > 0 && fs.f_favail == 0);
 }
 
 std::string TemporaryPattern(const std::string& output) {

@@ -69,6 +69,10 @@ class TemporaryOutput {
 // their rename, so a live run's are never taken for orphans.
 void RemoveOrphanedTemporaries(const std::vector<Job>& jobs);
 
+// Whether the file system that holds path has no room left: libvips says
+// "write failed", or gives no reason, when a disk is full.
+bool NoRoomLeft(const std::string& path);
+
 // The hidden name for output's temporary file, before mkstemp fills in the
 // XXXXXX; the name is cut (at a character boundary) to fit the folder's
 // limit of 255 bytes.

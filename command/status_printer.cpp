@@ -7,7 +7,24 @@
 #include "command/outcome.h"
 
 StatusPrinter::StatusPrinter(std::FILE* out, std::FILE* err, bool terminal)
-    : out_(out), err_(err), terminal_(terminal) {}
+    : out_(out), err_(err), terminal_(terminal), errTerminal_(isatty(fileno(err)) != 0) {}
+
+namespace {
+
+// On a terminal a control character of a line (a file name may hold an
+// escape sequence) shows as '?', as ls shows it there; into a file or a pipe
+// the line goes byte for byte.
+std::string Shown(const std::string& line, bool terminal) {
+  if (!terminal) return line;
+  std::string shown = line;
+  for (char& c : shown) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && u != '\t') || u == 0x7f) c = '?';
+  }
+  return shown;
+}
+
+}  // namespace
 
 void StatusPrinter::Erase() {
   if (!progress_.empty()) std::fputs("\r\033[K", out_);
@@ -30,7 +47,7 @@ void StatusPrinter::ToErr(const std::string& text) {
 void StatusPrinter::Line(const std::string& line) {
   std::lock_guard<std::mutex> hold(lock_);
   Erase();
-  std::fputs(line.c_str(), out_);
+  std::fputs(Shown(line, terminal_).c_str(), out_);
   std::fputc('\n', out_);
   Draw();
 }
@@ -39,7 +56,9 @@ void StatusPrinter::Note(const std::string& about, const std::string& note) {
   Line("  note: " + about + ": " + note);
 }
 
-void StatusPrinter::Failure(const std::string& message) { ToErr("orvane: " + message + "\n"); }
+void StatusPrinter::Failure(const std::string& message) {
+  ToErr("orvane: " + Shown(message, errTerminal_) + "\n");
+}
 
 void StatusPrinter::Report(const Outcome& outcome) {
   if (!outcome.failed()) return;
@@ -47,7 +66,9 @@ void StatusPrinter::Report(const Outcome& outcome) {
   Relay(outcome.said());
 }
 
-void StatusPrinter::Notice(const std::string& message) { ToErr("orvane: " + message + "\n"); }
+void StatusPrinter::Notice(const std::string& message) {
+  ToErr("orvane: " + Shown(message, errTerminal_) + "\n");
+}
 
 void StatusPrinter::Relay(const std::string& text) {
   if (text.empty()) return;
@@ -65,7 +86,7 @@ void StatusPrinter::Progress(const std::string& line) {
   if (!terminal_) return;
   std::lock_guard<std::mutex> hold(lock_);
   Erase();
-  progress_ = line;
+  progress_ = Shown(line, true);
   Draw();
 }
 

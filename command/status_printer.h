@@ -2,7 +2,8 @@
 // runs: lines of what was done and notes on stdout, failures and notices on
 // stderr ("orvane: ..."), and on a terminal one progress line redrawn in place
 // below them. Safe from any thread; lines never interleave, and the progress
-// line is taken away before any other line and drawn again after it.
+// line is taken away before any other line and drawn again after it. On a
+// terminal, control characters of a line show as '?'.
 //
 // How code reports (report.h keeps the short forms Say and Fail):
 //   what was done, one line:        Status().Line("photo.png: analyzed")
@@ -54,6 +55,7 @@ class StatusPrinter {
   std::FILE* out_;
   std::FILE* err_;
   bool terminal_;
+  bool errTerminal_;
   std::string progress_;  // the line on the terminal now, or empty
 };
 

@@ -14,6 +14,16 @@ foreach(src IN LISTS ORVANE_FUZZERS)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE orvane_core orvane_host_portable)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # The command's own parsers, without libvips or a host: their sources alone.
+  if(name STREQUAL "command_input_fuzzer")
+    foreach(part arguments clip_formats strength paths statistics_store output_files signals report status_printer)
+      target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command/${part}.cpp)
+    endforeach()
+  elseif(name STREQUAL "cube_text_fuzzer")
+    foreach(part cube_lut level_tables output_files paths signals report status_printer)
+      target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command/${part}.cpp)
+    endforeach()
+  endif()
   add_test(NAME fuzz.${corpus}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/run_fuzzer.sh $<TARGET_FILE:${name}>
                    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${corpus} ${ORVANE_FUZZ_SECONDS})

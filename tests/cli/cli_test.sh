@@ -784,6 +784,31 @@ case_lists() {
     grep -qF -- "$says" "$work/stderr" || fail "orvane $args: said '$(cat "$work/stderr")', wanted '$says'"
     [ ! -e "$work/out.png" ] || { fail "orvane $args: left an output"; rm -f "$work/out.png"; }
   done
+  # A file that is no Windows module, given as --plugin, is said to be none.
+  run apply "$work/gradient.png" -o "$work/out.png" --plugin "$work/photo.jpg"
+  [ "$code" -eq 1 ] && grep -q 'is not a Windows module' "$work/stderr" || fail "a --plugin that is no module: $code $(cat "$work/stderr")"
+  # An escape sequence in a name never reaches a terminal raw.
+  local esc=$'\033[31mred'
+  script -qec "'$orvane' apply '$work/$esc.png' -o '$work/out.png' --plugin '$pass'" /dev/null >"$work/tty.out" 2>&1
+  grep -q $'\033\[31m' "$work/tty.out" && fail "an escape sequence in a file name reached the terminal"
+  grep -qF '?[31mred.png' "$work/tty.out" || fail "the name with an escape sequence was not shown: $(cat -v "$work/tty.out")"
+  # A full disk is said in the system's words, and leaves nothing.
+  if [ "$(id -u)" -eq 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=256k tmpfs "$work/full" 2>/dev/null; then
+    "$py" - "$work/noise.png" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+Image.fromarray(np.random.default_rng(4).integers(0, 256, (600, 800, 3), np.uint8)).save(sys.argv[1])
+PY
+    run apply "$work/noise.png" -o "$work/full/out.png" --plugin "$pass"
+    [ "$code" -eq 1 ] && [ "$(wc -l <"$work/stderr")" -eq 1 ] && grep -q 'No space left on device' "$work/stderr" ||
+      fail "a full disk: exit $code: $(cat "$work/stderr")"
+    [ -z "$(ls -A "$work/full")" ] || fail "a full disk kept a file: $(ls -A "$work/full")"
+    umount "$work/full"
+  else
+    echo "-- the full-disk case skipped (needs root and tmpfs)"
+  fi
+
   # A list with a byte order mark and blank lines: only the names.
   printf '\xef\xbb\xbf%s\n  \n\t\n%s\n' "$work/gradient.png" "$work/photo.png" >"$work/list.txt"
   expect_ok apply --from "$work/list.txt" --out-dir "$work/listed" --plugin "$pass"
