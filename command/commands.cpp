@@ -22,6 +22,7 @@
 #include "command/image_files.h"
 #include "command/image_list.h"
 #include "command/image_run.h"
+#include "command/image_save.h"
 #include "command/job_count.h"
 #include "command/output_plan.h"
 #include "command/paths.h"
@@ -488,6 +489,22 @@ Outcome Version(const Arguments& a) {
 }
 
 }  // namespace
+
+std::string OutputFormatProblem(const Arguments& a) {
+  auto problem = [](const std::string& out) {
+    return IsClipPath(out) ? std::string() : UnwritableFormat(out);
+  };
+  if (a.command == Command::kHistogram) return problem(a.output);
+  if (a.command != Command::kApply && a.command != Command::kMatch) return "";
+  if (!a.output.empty()) return problem(a.output);
+  if (a.outDir.empty()) return "";
+  std::size_t first = a.command == Command::kMatch ? 1 : 0;
+  for (std::size_t i = first; i < a.images.size(); ++i) {
+    std::string unwritable = problem(a.outDir + "/" + BaseName(a.images[i]));
+    if (!unwritable.empty()) return unwritable;
+  }
+  return "";
+}
 
 Outcome RunCommand(const Arguments& a, StopRequested stop) {
   if (a.help) {

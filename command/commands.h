@@ -21,4 +21,9 @@ using StopRequested = bool (*)();
 
 // The command, its failures said on the way. A batch asks stopRequested
 // before each new image.
+// "" when every output the command line names (-o, or --out-dir's names of
+// the images given) is in a format results are written in; otherwise the
+// usage error's line.
+std::string OutputFormatProblem(const Arguments& arguments);
+
 Outcome RunCommand(const Arguments& arguments, StopRequested stopRequested);

@@ -85,8 +85,34 @@ Saver FindSaver(const std::string& outputName, std::vector<std::string>* notes) 
   return saver;
 }
 
+// The formats results are written in: libvips' own savers, each read back
+// by its own loader.
+constexpr const char* kWritableExtensions[] = {
+    ".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp", ".heic", ".heif", ".avif", ".jxl", ".gif",
+};
+
+}  // namespace
+
+std::string UnwritableFormat(const std::string& outputName) {
+  std::string ext = Extension(outputName);
+  std::string all;
+  for (const char* writable : kWritableExtensions) {
+    if (ext == writable) return "";
+    all += all.empty() ? writable : std::string(", ") + writable;
+  }
+  return "cannot write " + outputName + ": " +
+         (ext.empty() ? std::string("it has no extension to choose a format by")
+                      : ext + " is not a format orvane writes") +
+         " (it writes " + all + ")";
+}
+
+namespace {
+
 Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
              std::vector<std::string>* notes) {
+  // Never one format's bytes under another's name.
+  std::string unwritable = UnwritableFormat(outputName);
+  if (!unwritable.empty()) return Outcome::Failed(unwritable);
   auto beside = BesideDecodes();
   Saver saver = FindSaver(outputName, notes);
   try {

@@ -20,6 +20,11 @@ class TemporaryOutput;
 // Writes pixels (the layout of `original` after the run) into `into`, in the
 // format of outputName's extension, with original's metadata. Stopped when a
 // stop signal came while it was written: then `into` holds nothing to keep.
+// "" when outputName's extension names a format results are written in
+// (.jpg, .jpeg, .png, .tif, .tiff, .webp, .heic, .heif, .avif, .jxl, .gif);
+// otherwise one line that says so and names them.
+std::string UnwritableFormat(const std::string& outputName);
+
 Outcome SaveResult(const std::string& outputName, TemporaryOutput* into,
                    const DecodedImage& original, const std::uint8_t* pixels,
                    std::vector<std::string>* notes);

@@ -31,6 +31,12 @@ int main(int argc, char** argv) {
     Status().Failure(error);
     return kExitFailed;
   }
+  // A format nothing writes is the command line's fault, said before any run.
+  std::string unwritable = arguments.help ? "" : OutputFormatProblem(arguments);
+  if (!unwritable.empty()) {
+    Status().Failure(unwritable);
+    return kExitUsage;
+  }
   if (!arguments.help) InstallStopHandlers();
   int status = ExitStatus(RunCommand(arguments, StopCame));
   Status().Flush();

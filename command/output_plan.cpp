@@ -12,17 +12,26 @@
 #include "command/statistics_store.h"
 
 OutputPlan::~OutputPlan() {
-  if (!madeFolder_.empty()) rmdir(madeFolder_.c_str());
+  // The folders made for the run go again when nothing was written in them
+  // (rmdir takes only an empty folder), innermost first.
+  for (auto f = madeFolders_.rbegin(); f != madeFolders_.rend(); ++f) rmdir(f->c_str());
 }
 
 Outcome OutputPlan::Plan(const Arguments& a, const std::vector<std::string>& images,
                          const std::vector<std::string>& readOnly, const WinePrefix& prefix) {
   if (!a.outDir.empty()) {
-    if (mkdir(a.outDir.c_str(), 0777) == 0) {
-      madeFolder_ = a.outDir;
-    } else if (errno != EEXIST) {
-      return Outcome::Failed("cannot use " + a.outDir +
-                             " as the output folder: " + std::strerror(errno));
+    // The folder and every one above it that is missing, as mkdir -p.
+    const std::string& folder = a.outDir;
+    for (std::size_t at = 0; at != std::string::npos;) {
+      at = folder.find('/', at + 1);
+      std::string part = folder.substr(0, at);
+      if (part.empty() || part.back() == '/') continue;
+      if (mkdir(part.c_str(), 0777) == 0) {
+        madeFolders_.push_back(part);
+      } else if (errno != EEXIST) {
+        return Outcome::Failed("cannot use " + folder + " as the output folder: cannot make " +
+                               part + ": " + std::strerror(errno));
+      }
     }
     struct stat st {};
     if (stat(a.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

@@ -1,6 +1,7 @@
 // output_plan.h - the outputs of an apply or a match, each checked before
 // any run: one -o file, or one file an image in --out-dir, made when missing
-// and taken away again when the command goes no further; and a --cube LUT.
+// (as mkdir -p) and taken away again when nothing was written in it; and a
+// --cube LUT.
 #pragma once
 
 #include <string>
@@ -16,21 +17,21 @@ class OutputPlan {
   OutputPlan() = default;
   OutputPlan(const OutputPlan&) = delete;
   OutputPlan& operator=(const OutputPlan&) = delete;
-  // A folder made for the plan and never kept goes again.
+  // The folders made for the plan go again when they stayed empty.
   ~OutputPlan();
 
   // The outputs of images, checked against readOnly (every other file the
   // run reads) and the prefix's statistics file.
   Outcome Plan(const Arguments& arguments, const std::vector<std::string>& images,
                const std::vector<std::string>& readOnly, const WinePrefix& prefix);
-  // The run goes ahead: a folder made for it stays.
-  void Keep() { madeFolder_.clear(); }
+  // The run goes ahead (what it writes keeps its folders).
+  void Keep() {}
 
   const std::vector<Job>& jobs() const { return jobs_; }
 
  private:
   std::vector<Job> jobs_;
-  std::string madeFolder_;
+  std::vector<std::string> madeFolders_;  // outermost first
 };
 
 // An output for --stats is checked like an image's output, and more: it is
