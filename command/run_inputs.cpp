@@ -2,10 +2,9 @@
 // batch over a pool of threads that take the next image in turn.
 #include "command/run_inputs.h"
 
-#include <algorithm>
-#include <atomic>
-#include <optional>
-#include <thread>
+#include <utility>
+
+#include "command/each_image.h"
 
 Outcome LoadMask(const std::string& path, std::uint32_t width, std::uint32_t height,
                  std::vector<std::uint8_t>* mask) {
@@ -27,33 +26,12 @@ Outcome DecodeWithMask(const std::string& path, const std::string& maskPath, Dec
 
 Outcome CheckDecodes(const std::vector<std::string>& images, const std::string& maskPath,
                      Decoded* first) {
-  std::vector<std::optional<Outcome>> outcomes(images.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> over{false};  // a failure or a stop: no further image starts
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < images.size() && !over.load();) {
-      Decoded check;
-      outcomes[i] = DecodeWithMask(images[i], maskPath, &check);
-      if (!outcomes[i]->done()) {
-        over.store(true);
-      } else if (i == 0) {
-        *first = std::move(check);
-      }
-    }
-  };
-  unsigned threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
-                                                     static_cast<unsigned>(images.size())));
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-  for (std::thread& t : pool) t.join();
-  // A stop anywhere is the stop; otherwise the first failure in order.
-  for (const std::optional<Outcome>& o : outcomes) {
-    if (o && o->stopped()) return *o;
-  }
-  for (const std::optional<Outcome>& o : outcomes) {
-    if (o && o->failed()) return *o;
-  }
-  return Outcome::Done();
+  return ForEachImage(images.size(), [&](std::size_t i) {
+    Decoded check;
+    Outcome decoded = DecodeWithMask(images[i], maskPath, &check);
+    if (decoded.done() && i == 0) *first = std::move(check);
+    return decoded;
+  });
 }
 
 RunSettings SettingsFor(std::uint32_t mode, bool dialog, const std::string& maskPath,

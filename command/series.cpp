@@ -1,11 +1,10 @@
 // series.cpp - the stand-in filled on a pool of threads, and the one run.
 #include "command/series.h"
 
-#include <algorithm>
-#include <atomic>
-#include <optional>
-#include <thread>
+#include <string>
+#include <utility>
 
+#include "command/each_image.h"
 #include "command/image_files.h"
 
 Outcome SampleSeries(const std::vector<std::string>& images, const RunSettings& settings,
@@ -16,42 +15,23 @@ Outcome SampleSeries(const std::vector<std::string>& images, const RunSettings& 
     if (!probed.done()) return probed;
   }
   *standIn = LayOutStandIn(SeriesGrid(sizes), images.size());
-  std::vector<std::optional<Outcome>> outcomes(images.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> over{false};  // a failure or a stop: no further image starts
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < images.size() && !over.load();) {
-      DecodedImage image;
-      outcomes[i] = DecodeImage(images[i], &image);
-      if (outcomes[i]->done() && settings.mask != nullptr && !settings.mask->empty() &&
-          (image.width != settings.maskWidth || image.height != settings.maskHeight)) {
-        outcomes[i] = Outcome::Failed(
-            "the mask " + settings.maskPath + " is " + std::to_string(settings.maskWidth) + " x " +
-            std::to_string(settings.maskHeight) + ", the image " + images[i] + " " +
-            std::to_string(image.width) + " x " + std::to_string(image.height));
-      }
-      if (!outcomes[i]->done()) {
-        over.store(true);
-        continue;
-      }
-      const std::uint8_t* mask =
-          settings.mask != nullptr && !settings.mask->empty() ? settings.mask->data() : nullptr;
-      SampleInto(standIn, i, image.pixels.data(), image.width, image.height, image.planes, mask);
+  return ForEachImage(images.size(), [&](std::size_t i) {
+    DecodedImage image;
+    Outcome decoded = DecodeImage(images[i], &image);
+    if (!decoded.done()) return decoded;
+    if (settings.mask != nullptr && !settings.mask->empty() &&
+        (image.width != settings.maskWidth || image.height != settings.maskHeight)) {
+      return Outcome::Failed("the mask " + settings.maskPath + " is " +
+                             std::to_string(settings.maskWidth) + " x " +
+                             std::to_string(settings.maskHeight) + ", the image " + images[i] +
+                             " " + std::to_string(image.width) + " x " +
+                             std::to_string(image.height));
     }
-  };
-  unsigned threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
-                                                     static_cast<unsigned>(images.size())));
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-  for (std::thread& t : pool) t.join();
-  // A stop anywhere is the stop; otherwise the first failure in order.
-  for (const std::optional<Outcome>& o : outcomes) {
-    if (o && o->stopped()) return *o;
-  }
-  for (const std::optional<Outcome>& o : outcomes) {
-    if (o && o->failed()) return *o;
-  }
-  return Outcome::Done();
+    const std::uint8_t* mask =
+        settings.mask != nullptr && !settings.mask->empty() ? settings.mask->data() : nullptr;
+    SampleInto(standIn, i, image.pixels.data(), image.width, image.height, image.planes, mask);
+    return Outcome::Done();
+  });
 }
 
 RunResult FindTables(HostProcess* host, StandIn* standIn, const RunSettings& settings,
