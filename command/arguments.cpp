@@ -7,22 +7,23 @@
 #include <cstring>
 
 #include "command/clip_formats.h"
+#include "command/output_names.h"
 #include "command/paths.h"
 #include "command/strength.h"
 
 const char kUsage[] =
     "usage: orvane COMMAND [OPTIONS]\n"
     "\n"
-    "  orvane match REFERENCE IMAGE... (-o OUTPUT | --out-dir DIR) [--reference-mask MASK]\n"
-    "               [--mask MASK] [--all] [--stats FILE] [--jobs N] [--from LIST] "
-    "[--skip-existing]\n"
-    "               [--series] [--strength P] [--cube FILE] [--report DIR]\n"
+    "  orvane match REFERENCE IMAGE... (-o OUTPUT | --out-dir DIR | --suffix S)\n"
+    "               [--reference-mask MASK] [--mask MASK] [--all] [--stats FILE] [--jobs N]\n"
+    "               [--from LIST] [--skip-existing] [--keep-folders] [--series]\n"
+    "               [--strength P] [--cube FILE] [--report DIR]\n"
     "        make each IMAGE look like REFERENCE: analyze REFERENCE, then apply\n"
     "  orvane analyze IMAGE [--mask MASK] [--stats FILE]\n"
     "        store IMAGE's red, green and blue distributions in the statistics file\n"
-    "  orvane apply IMAGE... (-o OUTPUT | --out-dir DIR) [--mask MASK] [--all]\n"
+    "  orvane apply IMAGE... (-o OUTPUT | --out-dir DIR | --suffix S) [--mask MASK] [--all]\n"
     "               [--stats FILE] [--jobs N] [--from LIST] [--skip-existing]\n"
-    "               [--series] [--strength P] [--cube FILE]\n"
+    "               [--keep-folders] [--series] [--strength P] [--cube FILE]\n"
     "               [--report DIR]\n"
     "        reshape each IMAGE to follow the stored distributions (--all: Apply All)\n"
     "  orvane histogram IMAGE... -o PLOT\n"
@@ -35,6 +36,12 @@ const char kUsage[] =
     "                     written through, as cp does; '-' is refused)\n"
     "  --out-dir DIR      one result an image, under the image's own name (the\n"
     "                     folder made as mkdir -p)\n"
+    "  --keep-folders     with --out-dir, keep the folders of images named from the\n"
+    "                     current folder: shoot/day1/a.jpg -> DIR/shoot/day1/a.jpg\n"
+    "                     (an absolute path or one through '..' is refused)\n"
+    "  --suffix S         name each result after its image with -S before the\n"
+    "                     extension, a.jpg -> a-S.jpg: beside the image, or under\n"
+    "                     --out-dir when one is given\n"
     "  --mask MASK        a grey image of the image's size: a byte above 128 is selected\n"
     "  --stats FILE       analyze, match: also keep the new statistics in FILE (an\n"
     "                     existing FILE must be a statistics file);\n"
@@ -93,6 +100,8 @@ enum class Field {
   kAll,
   kDialog,
   kSkipExisting,
+  kSuffix,
+  kKeepFolders,
   kSeries,
   kStrength,
   kCube,
@@ -120,6 +129,8 @@ constexpr Option kOptions[] = {
     {"--all", nullptr, false, kApply | kMatch, Field::kAll},
     {"--dialog", nullptr, false, kAnalyze | kApply | kMatch, Field::kDialog},
     {"--skip-existing", nullptr, false, kApply | kMatch, Field::kSkipExisting},
+    {"--suffix", nullptr, true, kApply | kMatch, Field::kSuffix},
+    {"--keep-folders", nullptr, false, kApply | kMatch, Field::kKeepFolders},
     {"--series", nullptr, false, kApply | kMatch, Field::kSeries},
     {"--strength", nullptr, true, kApply | kMatch, Field::kStrength},
     {"--cube", nullptr, true, kApply | kMatch, Field::kCube},
@@ -173,6 +184,7 @@ std::string* TextField(Arguments* a, Field f) {
     case Field::kFrom: return &a->from;
     case Field::kCube: return &a->cube;
     case Field::kReport: return &a->report;
+    case Field::kSuffix: return &a->suffix;
     default: return nullptr;
   }
 }
@@ -199,9 +211,12 @@ std::string CheckClip(const Arguments& a) {
   }
   if (!a.mask.empty()) return "--mask is for images, not for a clip";
   if (a.dialog) return "a clip does not take --dialog: the module runs once, on a stand-in image";
-  std::string out = !a.output.empty() ? a.output : a.outDir.empty() ? "" : BaseName(a.images[first]);
+  std::string out;
+  // A name that cannot be made is said later, with the other images'.
+  if (NamesOutputs(a)) (void)OutputNameFor(a, a.images[first], &out);
   if (!out.empty() && ClipOutputFormat(out) == nullptr) {
-    return "a clip is written as " + ClipOutputExtensions() + ", not as " + out;
+    return "a clip is written as " + ClipOutputExtensions() + ", not as " +
+           (a.output.empty() ? BaseName(out) : out);
   }
   return "";
 }
@@ -229,10 +244,21 @@ std::string CheckNeeds(const Arguments& a) {
       }
       std::string name = CommandName(a.command);
       // A LUT alone is a result too.
-      bool onlyCube = !a.cube.empty() && a.output.empty() && a.outDir.empty();
-      if (a.output.empty() == a.outDir.empty() && !onlyCube) {
-        return name + " needs either -o OUTPUT or --out-dir DIR" +
-               (a.cube.empty() ? "" : " (or neither, for the LUT alone)");
+      bool onlyCube = !a.cube.empty() && !NamesOutputs(a);
+      if (!a.output.empty() && !a.suffix.empty()) {
+        return "--suffix names each result after its image; it does not go with -o (give "
+               "--out-dir DIR, or neither for results beside the images)";
+      }
+      if (a.suffix.find('/') != std::string::npos) {
+        return "--suffix takes no '/': it is a part of a file name, not a folder";
+      }
+      if (a.keepFolders && a.outDir.empty()) {
+        return "--keep-folders keeps the images' folders under --out-dir DIR; give one";
+      }
+      if ((!a.output.empty() && !a.outDir.empty()) || (!NamesOutputs(a) && !onlyCube)) {
+        return name + " needs either -o OUTPUT or --out-dir DIR, or --suffix S for results "
+               "beside the images" +
+               (a.cube.empty() ? "" : " (or none of them, for the LUT alone)");
       }
       if (a.output == "-") {
         return "-o - would be standard output, and images are only written to files; name "
@@ -343,6 +369,8 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string
       a->dialog = true;
     } else if (o->field == Field::kSkipExisting) {
       a->skipExisting = true;
+    } else if (o->field == Field::kKeepFolders) {
+      a->keepFolders = true;
     } else if (o->field == Field::kSeries) {
       a->series = true;
     }

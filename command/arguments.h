@@ -31,6 +31,8 @@ struct Arguments {
   bool applyAll = false;            // --all
   bool dialog = false;              // --dialog
   bool skipExisting = false;        // --skip-existing
+  std::string suffix;               // --suffix S: results named a-S.jpg
+  bool keepFolders = false;         // --keep-folders: relative folders kept under --out-dir
   bool help = false;
   bool version = false;
 };

@@ -24,6 +24,7 @@
 #include "command/image_run.h"
 #include "command/image_save.h"
 #include "command/job_count.h"
+#include "command/output_names.h"
 #include "command/output_plan.h"
 #include "command/paths.h"
 #include "command/report_run.h"
@@ -497,10 +498,13 @@ std::string OutputFormatProblem(const Arguments& a) {
   if (a.command == Command::kHistogram) return problem(a.output);
   if (a.command != Command::kApply && a.command != Command::kMatch) return "";
   if (!a.output.empty()) return problem(a.output);
-  if (a.outDir.empty()) return "";
+  if (!NamesOutputs(a)) return "";
   std::size_t first = a.command == Command::kMatch ? 1 : 0;
   for (std::size_t i = first; i < a.images.size(); ++i) {
-    std::string unwritable = problem(a.outDir + "/" + BaseName(a.images[i]));
+    std::string output;
+    std::string unnamed = OutputNameFor(a, a.images[i], &output);
+    if (!unnamed.empty()) return unnamed;
+    std::string unwritable = problem(output);
     if (!unwritable.empty()) return unwritable;
   }
   return "";

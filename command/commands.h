@@ -21,9 +21,10 @@ using StopRequested = bool (*)();
 
 // The command, its failures said on the way. A batch asks stopRequested
 // before each new image.
-// "" when every output the command line names (-o, or --out-dir's names of
-// the images given) is in a format results are written in; otherwise the
-// usage error's line.
+// "" when every output the command line names (-o, or the names
+// output_names.h gives the images on it) can be named and is in a format
+// results are written in; otherwise the usage error's line. (The images of
+// a --from list are named with the plan, output_plan.h.)
 std::string OutputFormatProblem(const Arguments& arguments);
 
 Outcome RunCommand(const Arguments& arguments, StopRequested stopRequested);

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     Status().Failure(error);
     return kExitFailed;
   }
-  // A format nothing writes is the command line's fault, said before any run.
+  // A format nothing writes, or an output no name can be made for, is the
+  // command line's fault, said before any run.
   std::string unwritable = arguments.help ? "" : OutputFormatProblem(arguments);
   if (!unwritable.empty()) {
     Status().Failure(unwritable);

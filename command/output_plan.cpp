@@ -1,5 +1,5 @@
-// output_plan.cpp - the output folder made with mkdir, the outputs named
-// from it, and the checks of output_files.h over all of them.
+// output_plan.cpp - the output folders made with mkdir, the outputs named
+// as output_names.h says, and the checks of output_files.h over all of them.
 #include "command/output_plan.h"
 
 #include <sys/stat.h>
@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
+#include "command/output_names.h"
 #include "command/paths.h"
 #include "command/statistics_store.h"
 
@@ -17,31 +19,44 @@ OutputPlan::~OutputPlan() {
   for (auto f = madeFolders_.rbegin(); f != madeFolders_.rend(); ++f) rmdir(f->c_str());
 }
 
+Outcome OutputPlan::MakeFolders(const std::string& folder, const std::string& purpose) {
+  // The folder and every one above it that is missing, as mkdir -p.
+  for (std::size_t at = 0; at != std::string::npos;) {
+    at = folder.find('/', at + 1);
+    std::string part = folder.substr(0, at);
+    if (part.empty() || part.back() == '/') continue;
+    if (mkdir(part.c_str(), 0777) == 0) {
+      madeFolders_.push_back(part);
+    } else if (errno != EEXIST) {
+      return Outcome::Failed("cannot use " + folder + " as " + purpose + ": cannot make " + part +
+                             ": " + std::strerror(errno));
+    }
+  }
+  return Outcome::Done();
+}
+
 Outcome OutputPlan::Plan(const Arguments& a, const std::vector<std::string>& images,
                          const std::vector<std::string>& readOnly, const WinePrefix& prefix) {
   if (!a.outDir.empty()) {
-    // The folder and every one above it that is missing, as mkdir -p.
-    const std::string& folder = a.outDir;
-    for (std::size_t at = 0; at != std::string::npos;) {
-      at = folder.find('/', at + 1);
-      std::string part = folder.substr(0, at);
-      if (part.empty() || part.back() == '/') continue;
-      if (mkdir(part.c_str(), 0777) == 0) {
-        madeFolders_.push_back(part);
-      } else if (errno != EEXIST) {
-        return Outcome::Failed("cannot use " + folder + " as the output folder: cannot make " +
-                               part + ": " + std::strerror(errno));
-      }
-    }
+    Outcome made = MakeFolders(a.outDir, "the output folder");
+    if (!made.done()) return made;
     struct stat st {};
     if (stat(a.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       return Outcome::Failed("cannot use " + a.outDir + " as the output folder: it is a file");
     }
   }
+  // The folders kept under the output folder, each made once however many
+  // images lie in it.
+  std::unordered_set<std::string> kept;
   for (const std::string& in : images) {
-    if (a.output.empty() && a.outDir.empty()) break;  // the LUT alone
-    std::string out = a.output;
-    if (out.empty()) out = (a.outDir.back() == '/' ? a.outDir : a.outDir + "/") + BaseName(in);
+    if (!NamesOutputs(a)) break;  // the LUT alone
+    std::string out;
+    std::string problem = OutputNameFor(a, in, &out);
+    if (!problem.empty()) return Outcome::Failed(problem);
+    if (a.keepFolders && kept.insert(FolderOf(out)).second) {
+      Outcome made = MakeFolders(FolderOf(out), "the output folder of " + in);
+      if (!made.done()) return made;
+    }
     jobs_.push_back(Job{in, out});
   }
   std::vector<std::string> all = readOnly;

@@ -1,7 +1,8 @@
 // output_plan.h - the outputs of an apply or a match, each checked before
-// any run: one -o file, or one file an image in --out-dir, made when missing
-// (as mkdir -p) and taken away again when nothing was written in it; and a
-// --cube LUT.
+// any run: one -o file, or one file an image (output_names.h: in --out-dir,
+// in the image's folders kept under it, or beside the image with --suffix);
+// the folders made when missing (as mkdir -p) and taken away again when
+// nothing was written in them; and a --cube LUT.
 #pragma once
 
 #include <string>
@@ -30,8 +31,12 @@ class OutputPlan {
   const std::vector<Job>& jobs() const { return jobs_; }
 
  private:
+  // folder and those above it that are missing; purpose names it in the
+  // failure ("the output folder").
+  Outcome MakeFolders(const std::string& folder, const std::string& purpose);
+
   std::vector<Job> jobs_;
-  std::vector<std::string> madeFolders_;  // outermost first
+  std::vector<std::string> madeFolders_;  // each after the folder it lies in
 };
 
 // An output for --stats is checked like an image's output, and more: it is

@@ -1,5 +1,6 @@
 // What the orvane command reads from people rather than from the module: its
-// arguments, an --from list's text and a --stats file. The bytes become an
+// arguments (and the names they give the results), an --from list's text and
+// a --stats file. The bytes become an
 // argument vector (split at NUL bytes), the same bytes a list, and their
 // start a statistics file on disk; none may read or write outside a buffer,
 // and what comes back must hold together.
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "command/arguments.h"
+#include "command/output_names.h"
 #include "command/statistics_store.h"
 
 namespace {
@@ -44,6 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   bool parsed = ParseArguments(static_cast<int>(argv.size()), argv.data(), &arguments, &error);
   if (!parsed && error.empty()) std::abort();  // a refusal always says why
+  // Each image's result is named, or refused with a reason; a name made
+  // under --out-dir stays under it.
+  if (parsed && NamesOutputs(arguments)) {
+    for (const std::string& image : arguments.images) {
+      std::string output;
+      std::string problem = OutputNameFor(arguments, image, &output);
+      if (problem.empty() == output.empty()) std::abort();
+      if (!output.empty() && arguments.output.empty() && !arguments.outDir.empty() &&
+          output.compare(0, arguments.outDir.size(), arguments.outDir) != 0) {
+        std::abort();
+      }
+    }
+  }
 
   for (const std::string& name : SplitImageList(bytes)) {
     if (name.empty() || name.find('\n') != std::string::npos) std::abort();

@@ -16,7 +16,8 @@ foreach(src IN LISTS ORVANE_FUZZERS)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   # The command's own parsers, without libvips or a host: their sources alone.
   if(name STREQUAL "command_input_fuzzer")
-    foreach(part arguments clip_formats strength paths statistics_store output_files signals report status_printer)
+    foreach(part arguments output_names clip_formats strength paths statistics_store output_files signals report
+                 status_printer)
       target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command/${part}.cpp)
     endforeach()
   elseif(name STREQUAL "cube_text_fuzzer")

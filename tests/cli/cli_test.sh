@@ -498,6 +498,73 @@ case_batch() {
   no_leftovers
 }
 
+# Photos of one name in different folders in one run: their folders kept
+# under --out-dir, or each result named with a suffix beside its image; the
+# same names for --skip-existing, the lines, a series and the page; what
+# cannot be named refused before any run.
+case_naming() {
+  mkdir -p shoot/day1 shoot/day2 shoot/bad
+  cp gradient.png shoot/day1/a.png
+  cp photo.png shoot/day2/a.png
+  cp broken.png shoot/bad/a.png
+  cp grey.png shoot/day1/a-x.png
+  printf '%s\n' shoot/day1/a.png "$work/shoot/day2/a.png" >absolute.txt
+  local before
+  before=$(find shoot -type f | sort | xargs md5sum)
+  local -a table=(
+    "2|$work/shoot/day1/a.png is an absolute path|apply $work/shoot/day1/a.png --out-dir kept --keep-folders"
+    "2|../cli/shoot/day1/a.png goes out of it through '..'|apply shoot/day2/a.png ../cli/shoot/day1/a.png --out-dir kept --keep-folders"
+    "1|$work/shoot/day2/a.png is an absolute path|apply --from absolute.txt --out-dir kept --keep-folders"
+    "2|--keep-folders keeps the images' folders under --out-dir|apply shoot/day1/a.png --suffix x --keep-folders"
+    "2|--suffix takes no '/'|apply shoot/day1/a.png --suffix a/b"
+    "2|--suffix names each result after its image|apply shoot/day1/a.png -o out.png --suffix x"
+    "1|would both be kept/a.png|apply shoot/day1/a.png shoot/day2/a.png --out-dir kept"
+    "1|would both be kept/shoot/day1/a.png|apply shoot/day1/a.png ./shoot//day1/a.png --out-dir kept --keep-folders"
+    "1|would replace the input shoot/day1/a-x.png|apply shoot/day1/a.png shoot/day1/a-x.png --suffix x"
+  )
+  for row in "${table[@]}"; do
+    IFS='|' read -r want says args <<<"$row"
+    # shellcheck disable=SC2086
+    run $args --plugin "$pass"
+    [ "$code" -eq "$want" ] || fail "orvane $args: exit $code, wanted $want: $(cat "$work/stderr")"
+    grep -qF -- "$says" "$work/stderr" || fail "orvane $args: said '$(cat "$work/stderr")', wanted '$says'"
+  done
+  [ ! -e kept ] || fail "a refused run left the output folders it made"
+  [ "$(find shoot -type f | sort | xargs md5sum)" = "$before" ] || fail "a refused run changed or added a file beside the images"
+
+  # Folders kept: each made as --out-dir is, and those nothing was written
+  # in taken away again.
+  run apply shoot/day1/a.png shoot/bad/a.png shoot/day2/a.png --out-dir graded/deep --keep-folders --plugin "$pass"
+  [ "$code" -eq 1 ] || fail "--keep-folders with a broken image: exit $code: $(cat "$work/stderr")"
+  local day
+  for day in day1 day2; do
+    grep -qF "shoot/$day/a.png -> graded/deep/shoot/$day/a.png: done" "$work/stdout" || fail "--keep-folders: no line for $day: $(cat "$work/stdout")"
+    same_pixels "shoot/$day/a.png" "graded/deep/shoot/$day/a.png" || fail "--keep-folders: no result for $day"
+  done
+  [ ! -e graded/deep/shoot/bad ] || fail "--keep-folders left the folder of the image that failed"
+
+  # A suffix beside the images, then under --out-dir with their folders; a
+  # run again skips what the first wrote.
+  expect_ok apply shoot/day1/a.png shoot/day2/a.png --suffix graded --plugin "$pass"
+  expect_ok match shoot/day1/a.png shoot/day1/a.png shoot/day2/a.png --suffix v2 --out-dir sv --keep-folders --plugin "$pass"
+  for day in day1 day2; do
+    same_pixels "shoot/$day/a.png" "shoot/$day/a-graded.png" || fail "--suffix: no result for $day"
+    same_pixels "shoot/$day/a.png" "sv/shoot/$day/a-v2.png" || fail "--suffix with --keep-folders: no result for $day"
+  done
+  expect_ok apply shoot/day1/a.png shoot/day2/a.png shoot/day1/a-x.png --suffix graded --skip-existing --plugin "$pass"
+  grep -q '^applied 1 of 3 images, 2 skipped (outputs existed)$' "$work/stdout" || fail "--skip-existing with --suffix: $(cat "$work/stdout")"
+  [ -s shoot/day1/a-x-graded.png ] || fail "--skip-existing with --suffix: the missing result was not made"
+
+  # A series and its page name the results as the batch does.
+  expect_ok apply --series shoot/day1/a.png shoot/day2/a.png --out-dir series --keep-folders --suffix s \
+    --report page --plugin "$pass"
+  for day in day1 day2; do
+    [ -s "series/shoot/$day/a-s.png" ] || fail "--series with --keep-folders: no result for $day"
+    grep -qF "shoot/$day/a.png → series/shoot/$day/a-s.png" page/index.html || fail "the page does not name the result for $day"
+  done
+  no_leftovers
+}
+
 # A pool of hosts gives the same bytes as one host, the lines in the order
 # given, much sooner; --from - and --skip-existing for a batch run again.
 case_jobs() {

@@ -66,6 +66,18 @@ TEST(Arguments, LinesThatMakeACommand) {
   ASSERT_TRUE(Parse(Words("match r.jpg clip.MOV -o graded.mkv --strength 70"), &a, &error))
       << error;
 
+  // Results named after their images: beside them, or under --out-dir.
+  ASSERT_TRUE(Parse(Words("apply a.png b.png --suffix graded"), &a, &error)) << error;
+  EXPECT_EQ(a.suffix, "graded");
+  EXPECT_FALSE(a.keepFolders);
+  ASSERT_TRUE(Parse(Words("match r.png --from l --out-dir o --keep-folders --suffix=v2"), &a,
+                    &error))
+      << error;
+  EXPECT_TRUE(a.keepFolders);
+  EXPECT_EQ(a.suffix, "v2");
+  ASSERT_TRUE(Parse(Words("apply --series a.png b.png --suffix s --cube l.cube"), &a, &error))
+      << error;
+
   ASSERT_TRUE(Parse(Words("--version --plugin x.8bf"), &a, &error)) << error;
   EXPECT_TRUE(a.version);
   ASSERT_TRUE(Parse(Words("apply --help"), &a, &error));
@@ -105,7 +117,18 @@ TEST(Arguments, LinesRefusedWithTheReason) {
       {"analyze a.png --strength 50", "analyze does not take --strength"},
       {"histogram a.png -o p.png --series", "histogram does not take --series"},
       {"apply a.png b.png --out-dir o --cube l.cube", "--cube with several images needs --series"},
-      {"apply a.png -o x --out-dir d --cube l", "(or neither, for the LUT alone)"},
+      {"apply a.png -o x --out-dir d --cube l", "(or none of them, for the LUT alone)"},
+      {"apply a.png", "or --suffix S for results beside the images"},
+      {"apply a.png -o b.png --suffix s", "--suffix names each result after its image"},
+      {"apply a.png --suffix a/b", "--suffix takes no '/'"},
+      {"apply a.png --out-dir o --suffix /", "--suffix takes no '/'"},
+      {"apply a.png --suffix=", "--suffix needs a value"},
+      {"apply a.png --suffix x --suffix y", "--suffix given twice"},
+      {"apply a.png --suffix x --keep-folders", "--keep-folders keeps the images' folders under --out-dir"},
+      {"apply a.png -o b.png --keep-folders", "--keep-folders keeps the images' folders under --out-dir"},
+      {"analyze a.png --suffix x", "analyze does not take --suffix"},
+      {"histogram a.png -o p.png --keep-folders", "histogram does not take --keep-folders"},
+      {"apply clip.avi --suffix s", "not as clip-s.avi"},
       {"apply --series a.png b.png --out-dir o --dialog", "--series does not take --dialog"},
       {"apply a.png -o b --cube x --cube y", "--cube given twice"},
       {"apply clip.mp4 other.mp4 --out-dir o", "a clip is graded on its own"},
