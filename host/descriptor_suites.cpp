@@ -3,9 +3,9 @@
 //
 // A module is outside input to the host: it may hand back any token or
 // handle, so every routine checks that what it gets is a live reader, writer
-// or handle of ours first. The routines run inside the module's calls, so
-// no exception may leave them: running out of memory answers null or
-// kResultOutOfMemory.
+// or handle of the services in hand first. The routines run inside the
+// module's calls, so no exception may leave them: running out of memory
+// answers null or kResultOutOfMemory.
 #include "host/descriptor_suites.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/handle_services.h"
+#include "host/record_callbacks.h"
 
 namespace {
 
@@ -34,26 +35,40 @@ struct Entry {
   double number;
 };
 
-struct Reader {
+}  // namespace
+
+struct DescriptorReader {
   std::vector<Entry> entries;
   std::size_t next = 0;
   const Entry* current = nullptr;
   std::vector<FourCharCode> wanted;
 };
 
-struct Writer {
+struct DescriptorWriter {
   std::vector<Entry> entries;
 };
 
-std::vector<Reader*> readers;
-std::vector<Writer*> writers;
+namespace {
+
+using Reader = DescriptorReader;
+using Writer = DescriptorWriter;
 
 template <typename T>
-T* Live(std::vector<T*>& list, DescriptorToken token) {
+T* Live(const std::vector<T*>& list, DescriptorToken token) {
   for (T* t : list) {
     if (t == token) return t;
   }
   return nullptr;
+}
+
+Reader* LiveReader(DescriptorToken token) {
+  HostServices* services = ServicesInHand();
+  return services == nullptr ? nullptr : Live(services->readers, token);
+}
+
+Writer* LiveWriter(DescriptorToken token) {
+  HostServices* services = ServicesInHand();
+  return services == nullptr ? nullptr : Live(services->writers, token);
 }
 
 template <typename T>
@@ -62,17 +77,32 @@ void Forget(std::vector<T*>& list, T* t) {
   delete t;
 }
 
-std::vector<Entry> EntriesOf(HostHandle descriptor) {
+// Keeps a new reader or writer in list; false, with it deleted, when memory
+// ran out.
+template <typename T>
+bool Keep(std::vector<T*>& list, T* t) {
+  try {
+    list.push_back(t);
+  } catch (const std::bad_alloc&) {
+    delete t;
+    return false;
+  }
+  return true;
+}
+
+std::vector<Entry> EntriesOf(const HostServices* services, HostHandle descriptor) {
   std::vector<Entry> entries;
-  if (!IsHostHandle(descriptor)) return entries;
-  std::size_t count = static_cast<std::size_t>(HostHandleSize(descriptor)) / sizeof(Entry);
+  if (!IsHostHandle(services, descriptor)) return entries;
+  std::size_t count =
+      static_cast<std::size_t>(HostHandleSize(services, descriptor)) / sizeof(Entry);
   entries.resize(count);
   if (count > 0) std::memcpy(entries.data(), *descriptor, count * sizeof(Entry));
   return entries;
 }
 
-HostHandle HandleOf(const std::vector<Entry>& entries) {
-  HostHandle handle = HostNewHandle(static_cast<std::int32_t>(entries.size() * sizeof(Entry)));
+HostHandle HandleOf(HostServices* services, const std::vector<Entry>& entries) {
+  HostHandle handle =
+      HostNewHandle(services, static_cast<std::int32_t>(entries.size() * sizeof(Entry)));
   if (handle != nullptr && !entries.empty()) {
     std::memcpy(*handle, entries.data(), entries.size() * sizeof(Entry));
   }
@@ -82,39 +112,40 @@ HostHandle HandleOf(const std::vector<Entry>& entries) {
 // --- Reading -----------------------------------------------------------------
 
 DescriptorToken OpenReader(HostHandle descriptor, const FourCharCode* keyList) {
+  HostServices* services = ServicesInHand();
+  if (services == nullptr) return nullptr;
   auto* reader = new (std::nothrow) Reader;
   if (reader == nullptr) return nullptr;
   try {
-    reader->entries = EntriesOf(descriptor);
+    reader->entries = EntriesOf(services, descriptor);
     // The key list ends with 0; a list without its end is cut off rather
     // than read past.
     for (int i = 0; keyList != nullptr && i < 256 && keyList[i] != 0; ++i) {
       reader->wanted.push_back(keyList[i]);
     }
-    readers.push_back(reader);
   } catch (const std::bad_alloc&) {
     delete reader;
     return nullptr;
   }
-  return reader;
+  return Keep(services->readers, reader) ? reader : nullptr;
 }
 
 std::int16_t CloseReader(DescriptorToken token) {
-  Reader* reader = Live(readers, token);
+  Reader* reader = LiveReader(token);
   if (reader == nullptr) return kDescriptorBadToken;
-  std::int16_t code = 0;
+  std::int16_t code = kResultOk;
   for (FourCharCode key : reader->wanted) {
     bool present = std::any_of(reader->entries.begin(), reader->entries.end(),
                                [key](const Entry& e) { return e.key == key; });
     if (!present) code = kResultKeyMissing;
   }
-  Forget(readers, reader);
+  Forget(ServicesInHand()->readers, reader);
   return code;
 }
 
 HostBoolean GetKey(DescriptorToken token, FourCharCode* key, FourCharCode* type,
                    std::int32_t* flags) {
-  Reader* reader = Live(readers, token);
+  Reader* reader = LiveReader(token);
   if (reader == nullptr || reader->next >= reader->entries.size()) return 0;
   reader->current = &reader->entries[reader->next++];
   if (key != nullptr) *key = reader->current->key;
@@ -125,7 +156,7 @@ HostBoolean GetKey(DescriptorToken token, FourCharCode* key, FourCharCode* type,
 
 // The current entry if it is of type, with the code a get routine answers.
 std::int16_t Current(DescriptorToken token, FourCharCode type, const Entry** entry) {
-  Reader* reader = Live(readers, token);
+  Reader* reader = LiveReader(token);
   if (reader == nullptr) return kDescriptorBadToken;
   if (reader->current == nullptr) return kDescriptorNoCurrentKey;
   if (reader->current->type != type) return kDescriptorWrongType;
@@ -216,7 +247,7 @@ std::int16_t GetPinnedUnitFloat(DescriptorToken token, const double* low, const 
 }
 
 std::int16_t GetRefused(DescriptorToken token) {
-  return Live(readers, token) == nullptr ? kDescriptorBadToken : kDescriptorUnsupported;
+  return LiveReader(token) == nullptr ? kDescriptorBadToken : kDescriptorUnsupported;
 }
 std::int16_t GetText(DescriptorToken token, HostHandle*) { return GetRefused(token); }
 std::int16_t GetSimpleReference(DescriptorToken token, void*) { return GetRefused(token); }
@@ -249,32 +280,29 @@ ReadDescriptorProcs readProcs{0,
 // --- Writing -----------------------------------------------------------------
 
 DescriptorToken OpenWriter() {
+  HostServices* services = ServicesInHand();
+  if (services == nullptr) return nullptr;
   auto* writer = new (std::nothrow) Writer;
   if (writer == nullptr) return nullptr;
-  try {
-    writers.push_back(writer);
-  } catch (const std::bad_alloc&) {
-    delete writer;
-    return nullptr;
-  }
-  return writer;
+  return Keep(services->writers, writer) ? writer : nullptr;
 }
 
 std::int16_t CloseWriter(DescriptorToken token, HostHandle* descriptor) {
-  Writer* writer = Live(writers, token);
+  Writer* writer = LiveWriter(token);
   if (writer == nullptr) return kDescriptorBadToken;
-  HostHandle handle = HandleOf(writer->entries);  // null when memory ran out
-  Forget(writers, writer);
+  HostServices* services = ServicesInHand();
+  HostHandle handle = HandleOf(services, writer->entries);  // null when memory ran out
+  Forget(services->writers, writer);
   if (descriptor != nullptr) {
     *descriptor = handle;
   } else {
-    HostDisposeHandle(handle);
+    HostDisposeHandle(services, handle);
   }
-  return handle == nullptr ? kResultOutOfMemory : 0;
+  return handle == nullptr ? kResultOutOfMemory : kResultOk;
 }
 
 std::int16_t Put(DescriptorToken token, Entry entry) {
-  Writer* writer = Live(writers, token);
+  Writer* writer = LiveWriter(token);
   if (writer == nullptr) return kDescriptorBadToken;
   // A key written twice keeps its last value, as in a keyed list.
   for (Entry& e : writer->entries) {
@@ -316,7 +344,7 @@ std::int16_t PutCount(DescriptorToken token, FourCharCode key, std::uint32_t cou
 }
 
 std::int16_t PutRefused(DescriptorToken token) {
-  return Live(writers, token) == nullptr ? kDescriptorBadToken : kDescriptorUnsupported;
+  return LiveWriter(token) == nullptr ? kDescriptorBadToken : kDescriptorUnsupported;
 }
 std::int16_t PutText(DescriptorToken token, FourCharCode, HostHandle) { return PutRefused(token); }
 std::int16_t PutSimpleReference(DescriptorToken token, FourCharCode, const void*) {
@@ -356,15 +384,31 @@ WriteDescriptorProcs writeProcs{0,
 ReadDescriptorProcs* HostReadDescriptorProcs() { return &readProcs; }
 WriteDescriptorProcs* HostWriteDescriptorProcs() { return &writeProcs; }
 
-int OpenDescriptorTokenCount() { return static_cast<int>(readers.size() + writers.size()); }
-
-HostHandle NewEnumeratedDescriptor(FourCharCode key, FourCharCode type, FourCharCode value) {
-  return HandleOf({Entry{key, kTypeEnumerated, type, static_cast<std::int32_t>(value), 0}});
+int OpenDescriptorTokenCount(const HostServices* services) {
+  return services == nullptr ? 0
+                             : static_cast<int>(services->readers.size() + services->writers.size());
 }
 
-bool FindEnumerated(HostHandle descriptor, FourCharCode key, FourCharCode* type,
-                    FourCharCode* value) {
-  for (const Entry& e : EntriesOf(descriptor)) {
+void CloseDescriptorTokens(HostServices* services) {
+  for (Reader* reader : services->readers) delete reader;
+  for (Writer* writer : services->writers) delete writer;
+  services->readers.clear();
+  services->writers.clear();
+}
+
+HostHandle NewEnumeratedDescriptor(HostServices* services, FourCharCode key, FourCharCode type,
+                                   FourCharCode value) {
+  try {
+    return HandleOf(services,
+                    {Entry{key, kTypeEnumerated, type, static_cast<std::int32_t>(value), 0}});
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+bool FindEnumerated(const HostServices* services, HostHandle descriptor, FourCharCode key,
+                    FourCharCode* type, FourCharCode* value) {
+  for (const Entry& e : EntriesOf(services, descriptor)) {
     if (e.key == key && e.type == kTypeEnumerated) {
       if (type != nullptr) *type = e.extra;
       if (value != nullptr) *value = static_cast<FourCharCode>(e.integer);
@@ -374,6 +418,6 @@ bool FindEnumerated(HostHandle descriptor, FourCharCode key, FourCharCode* type,
   return false;
 }
 
-int DescriptorKeyCount(HostHandle descriptor) {
-  return static_cast<int>(EntriesOf(descriptor).size());
+int DescriptorKeyCount(const HostServices* services, HostHandle descriptor) {
+  return static_cast<int>(EntriesOf(services, descriptor).size());
 }

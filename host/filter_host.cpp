@@ -82,10 +82,10 @@ void CloseFilterSession(FilterSession* session) {
   // handles themselves once the module is gone, as an editor does at exit.
   UnloadFilterModule(&session->module);
   ReleaseExchangeBuffers(&session->run.exchange);
-  if (IsHostHandle(session->parameters)) HostDisposeHandle(session->parameters);
-  if (IsHostHandle(reinterpret_cast<HostHandle>(session->data))) {
-    HostDisposeHandle(reinterpret_cast<HostHandle>(session->data));
-  }
+  // The parameters handle and the data word's among them: nothing the module
+  // was given outlives it.
+  CloseDescriptorTokens(&session->services);
+  ReleaseHostHandles(&session->services);
   session->parameters = nullptr;
   session->data = 0;
   if (session->window != nullptr) DestroyWindow(session->window);
@@ -133,14 +133,16 @@ bool BeginRun(FilterSession* session, Image* image, const SelectionMask* mask,
   s.version = 0;
   s.playInfo = request.showDialog ? kPlayInfoShowDialog : kPlayInfoSilent;
   s.recordInfo = 0;
-  s.descriptor = request.mode != 0 ? NewEnumeratedDescriptor(kKeyMode, kTypeMode, request.mode)
+  s.descriptor = request.mode != 0 ? NewEnumeratedDescriptor(&session->services, kKeyMode,
+                                                             kTypeMode, request.mode)
                                    : nullptr;
   s.writeProcs = HostWriteDescriptorProcs();
   s.readProcs = HostReadDescriptorProcs();
   r.descriptorParameters = &s;
 
   AttachImage(&run.exchange, &r, image, selection ? &run.maskCopy : nullptr, request.stop);
-  BeginRecordCallbacks(&run.exchange);
+  session->services.exchange = &run.exchange;
+  BeginRecordCallbacks(&session->services);
   return true;
 }
 
@@ -158,6 +160,7 @@ void EndRun(FilterSession* session) {
   TakeOutputBack(&run.exchange);
   DetachImage(&run.exchange);
   EndRecordCallbacks();
+  session->services.exchange = nullptr;
   if (run.protectUnselected && run.image != nullptr) {
     KeepUnselectedPixels(run.image, run.maskCopy, run.original);
   }
@@ -167,7 +170,7 @@ void EndRun(FilterSession* session) {
   run.image = nullptr;
   run.protectUnselected = false;
   DescriptorParameters& s = session->scripting;
-  if (IsHostHandle(s.descriptor)) HostDisposeHandle(s.descriptor);
+  HostDisposeHandle(&session->services, s.descriptor);
   s.descriptor = nullptr;
   session->record.descriptorParameters = nullptr;
 }
@@ -217,7 +220,8 @@ RunOutcome RunFilter(FilterSession* session, Image* image, const SelectionMask* 
     CallSelector(session, kSelectorFinish);
     // Finish's answer is the module's to give, not a failure of the run.
     FourCharCode type = 0;
-    FindEnumerated(session->scripting.descriptor, kKeyMode, &type, &outcome.recordedMode);
+    FindEnumerated(&session->services, session->scripting.descriptor, kKeyMode, &type,
+                   &outcome.recordedMode);
   }
   EndRun(session);
   outcome.requests = session->run.exchange.requests;

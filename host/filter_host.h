@@ -9,8 +9,9 @@
 // scripting descriptors.
 //
 // Everything a run needs lives in the session: the image, the copy of its
-// mask, the pixels from before the run and the exchange that serves the
-// module's requests. The test that says whether to stop comes with the run's
+// mask, the pixels from before the run, the exchange that serves the
+// module's requests, and the services (its handles and descriptor readers
+// and writers). The test that says whether to stop comes with the run's
 // request.
 #pragma once
 
@@ -21,6 +22,7 @@
 
 #include "contract/host_interface.h"
 #include "host/filter_module.h"
+#include "host/host_services.h"
 #include "host/image.h"
 #include "host/pixel_exchange.h"
 #include "host/stop_test.h"
@@ -44,6 +46,7 @@ struct FilterSession {
   DescriptorParameters scripting{};
   std::int16_t result = 0;          // the result word
   RunState run;
+  HostServices services;            // every handle and descriptor token the module was given
 };
 
 // Loads the module at modulePath (a Windows path, UTF-8) and makes the hidden

@@ -1,43 +1,103 @@
 // handle_services.cpp - handles in host memory, with lock counting.
 //
-// Touches only its own blocks. Every routine a module can call checks that the
-// handle is one of ours before it dereferences it: a module passing a stale or
-// foreign value gets a refusal, not a crash of the host.
+// Touches only the blocks of the services it is given. Every routine a
+// module can call checks that the handle is one of those of the services in
+// hand before it dereferences it: a module passing a stale or foreign value
+// gets a refusal, not a crash of the host.
 #include "host/handle_services.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
-namespace {
+#include "host/record_callbacks.h"
 
 // The master block: data address first, as every handle.
-struct MasterBlock {
+struct HostHandleBlock {
   void* data;
   std::int32_t size;
   std::int32_t locks;
 };
 
-std::vector<MasterBlock*>& LiveHandles() {
-  static std::vector<MasterBlock*> live;
-  return live;
-}
+namespace {
 
-MasterBlock* Find(HostHandle handle) {
-  if (handle == nullptr) return nullptr;
-  for (MasterBlock* m : LiveHandles()) {
+HostHandleBlock* Find(const HostServices* services, HostHandle handle) {
+  if (services == nullptr || handle == nullptr) return nullptr;
+  for (HostHandleBlock* m : services->handles) {
     if (reinterpret_cast<HostHandle>(m) == handle) return m;
   }
   return nullptr;
 }
 
-// A handle that is not one of ours; the contract names no code for it.
-constexpr std::int16_t kBadHandle = -109;
+void Free(HostHandleBlock* master) {
+  std::free(master->data);
+  std::free(master);
+}
 
-HostHandle NewHandle(std::int32_t size) {
-  if (size < 0) return nullptr;
-  auto* master = static_cast<MasterBlock*>(std::calloc(1, sizeof(MasterBlock)));
+// --- The routines a module calls ---------------------------------------------
+
+HostHandle NewHandle(std::int32_t size) { return HostNewHandle(ServicesInHand(), size); }
+
+void DisposeHandle(HostHandle handle) { HostDisposeHandle(ServicesInHand(), handle); }
+
+std::int32_t GetSize(HostHandle handle) { return HostHandleSize(ServicesInHand(), handle); }
+
+std::int16_t SetSize(HostHandle handle, std::int32_t size) {
+  HostHandleBlock* master = Find(ServicesInHand(), handle);
+  if (master == nullptr || size < 0) return kHostHandleUnknown;
+  // A locked block must stay where it is: it may shrink in place, not grow,
+  // and realloc may move a block even to shrink it.
+  if (master->locks > 0) {
+    if (size > master->size) return kResultOutOfMemory;
+    master->size = size;
+    return kResultOk;
+  }
+  void* grown = std::realloc(master->data, static_cast<std::size_t>(size) + 1);
+  if (grown == nullptr) return kResultOutOfMemory;
+  if (size > master->size) {
+    std::memset(static_cast<char*>(grown) + master->size, 0,
+                static_cast<std::size_t>(size - master->size) + 1);
+  }
+  master->data = grown;
+  master->size = size;
+  return kResultOk;
+}
+
+void* LockHandle(HostHandle handle, HostBoolean) {
+  HostHandleBlock* master = Find(ServicesInHand(), handle);
+  if (master == nullptr) return nullptr;
+  ++master->locks;
+  return master->data;
+}
+
+void UnlockHandle(HostHandle handle) {
+  HostHandleBlock* master = Find(ServicesInHand(), handle);
+  if (master != nullptr && master->locks > 0) --master->locks;
+}
+
+void RecoverSpace(std::int32_t) {}
+
+HandleServices moduleRoutines{1, 7, NewHandle, DisposeHandle, GetSize, SetSize,
+                              LockHandle, UnlockHandle, RecoverSpace};
+
+}  // namespace
+
+HandleServices* HostHandleServices() { return &moduleRoutines; }
+
+int LiveHostHandleCount(const HostServices* services) {
+  return services == nullptr ? 0 : static_cast<int>(services->handles.size());
+}
+
+int LockedHostHandleCount(const HostServices* services) {
+  if (services == nullptr) return 0;
+  return static_cast<int>(std::count_if(services->handles.begin(), services->handles.end(),
+                                        [](const HostHandleBlock* m) { return m->locks > 0; }));
+}
+
+HostHandle HostNewHandle(HostServices* services, std::int32_t size) {
+  if (services == nullptr || size < 0) return nullptr;
+  auto* master = static_cast<HostHandleBlock*>(std::calloc(1, sizeof(HostHandleBlock)));
   if (master == nullptr) return nullptr;
   // One spare byte so a handle of size 0 still has a distinct data address.
   master->data = std::calloc(static_cast<std::size_t>(size) + 1, 1);
@@ -48,85 +108,32 @@ HostHandle NewHandle(std::int32_t size) {
   master->size = size;
   // Called from inside the module: no exception may reach it.
   try {
-    LiveHandles().push_back(master);
+    services->handles.push_back(master);
   } catch (const std::bad_alloc&) {
-    std::free(master->data);
-    std::free(master);
+    Free(master);
     return nullptr;
   }
   return reinterpret_cast<HostHandle>(master);
 }
 
-void DisposeHandle(HostHandle handle) {
-  MasterBlock* master = Find(handle);
+void HostDisposeHandle(HostServices* services, HostHandle handle) {
+  HostHandleBlock* master = Find(services, handle);
   if (master == nullptr) return;
-  auto& live = LiveHandles();
-  for (auto it = live.begin(); it != live.end(); ++it) {
-    if (*it == master) {
-      live.erase(it);
-      break;
-    }
-  }
-  std::free(master->data);
-  std::free(master);
+  auto& live = services->handles;
+  live.erase(std::find(live.begin(), live.end(), master));
+  Free(master);
 }
 
-std::int32_t GetSize(HostHandle handle) {
-  MasterBlock* master = Find(handle);
+std::int32_t HostHandleSize(const HostServices* services, HostHandle handle) {
+  HostHandleBlock* master = Find(services, handle);
   return master == nullptr ? 0 : master->size;
 }
 
-std::int16_t SetSize(HostHandle handle, std::int32_t size) {
-  MasterBlock* master = Find(handle);
-  if (master == nullptr || size < 0) return kBadHandle;
-  // A locked block must stay where it is: it may shrink in place, not grow,
-  // and realloc may move a block even to shrink it.
-  if (master->locks > 0) {
-    if (size > master->size) return kResultOutOfMemory;
-    master->size = size;
-    return 0;
-  }
-  void* grown = std::realloc(master->data, static_cast<std::size_t>(size) + 1);
-  if (grown == nullptr) return kResultOutOfMemory;
-  if (size > master->size) {
-    std::memset(static_cast<char*>(grown) + master->size, 0,
-                static_cast<std::size_t>(size - master->size) + 1);
-  }
-  master->data = grown;
-  master->size = size;
-  return 0;
+bool IsHostHandle(const HostServices* services, HostHandle handle) {
+  return Find(services, handle) != nullptr;
 }
 
-void* LockHandle(HostHandle handle, HostBoolean) {
-  MasterBlock* master = Find(handle);
-  if (master == nullptr) return nullptr;
-  ++master->locks;
-  return master->data;
+void ReleaseHostHandles(HostServices* services) {
+  for (HostHandleBlock* master : services->handles) Free(master);
+  services->handles.clear();
 }
-
-void UnlockHandle(HostHandle handle) {
-  MasterBlock* master = Find(handle);
-  if (master != nullptr && master->locks > 0) --master->locks;
-}
-
-void RecoverSpace(std::int32_t) {}
-
-HandleServices services{1, 7, NewHandle, DisposeHandle, GetSize, SetSize,
-                        LockHandle, UnlockHandle, RecoverSpace};
-
-}  // namespace
-
-HandleServices* HostHandleServices() { return &services; }
-
-int LiveHostHandleCount() { return static_cast<int>(LiveHandles().size()); }
-
-int LockedHostHandleCount() {
-  int locked = 0;
-  for (const MasterBlock* m : LiveHandles()) locked += m->locks > 0 ? 1 : 0;
-  return locked;
-}
-
-HostHandle HostNewHandle(std::int32_t size) { return NewHandle(size); }
-void HostDisposeHandle(HostHandle handle) { DisposeHandle(handle); }
-std::int32_t HostHandleSize(HostHandle handle) { return GetSize(handle); }
-bool IsHostHandle(HostHandle handle) { return Find(handle) != nullptr; }

@@ -1,20 +1,27 @@
-// record_callbacks.cpp - the run in hand, for the callbacks without arguments.
+// record_callbacks.cpp - the services in hand, for the callbacks without
+// context.
 #include "host/record_callbacks.h"
 
 namespace {
 
-PixelExchange* inHand = nullptr;
+HostServices* inHand = nullptr;
+
+PixelExchange* ExchangeInHand() { return inHand != nullptr ? inHand->exchange : nullptr; }
 
 }  // namespace
 
-void BeginRecordCallbacks(PixelExchange* exchange) { inHand = exchange; }
+void BeginRecordCallbacks(HostServices* services) { inHand = services; }
 void EndRecordCallbacks() { inHand = nullptr; }
 
+HostServices* ServicesInHand() { return inHand; }
+
 HostBoolean RecordAbortTest() {
-  return inHand != nullptr && StopRequested(inHand->stop) ? 1 : 0;
+  PixelExchange* exchange = ExchangeInHand();
+  return exchange != nullptr && StopRequested(exchange->stop) ? 1 : 0;
 }
 
 std::int16_t RecordAdvanceState() {
-  if (inHand == nullptr) return kHostRequestOutsideImage;
-  return DeliverRequest(inHand);
+  PixelExchange* exchange = ExchangeInHand();
+  if (exchange == nullptr) return kHostRequestOutsideImage;
+  return DeliverRequest(exchange);
 }

@@ -169,7 +169,9 @@ TEST_F(HostPixelExchange, TheRecordCallbacksServeOnlyTheRunInHand) {
   Ask(HostRect{0, 0, 1, 1}, 0, 2);
   EXPECT_EQ(RecordAdvanceState(), kHostRequestOutsideImage);
   EXPECT_EQ(RecordAbortTest(), 0);
-  BeginRecordCallbacks(&exchange);
+  HostServices services;
+  services.exchange = &exchange;
+  BeginRecordCallbacks(&services);
   EXPECT_EQ(RecordAdvanceState(), 0);
   EXPECT_NE(record.inData, nullptr);
   EXPECT_EQ(RecordAbortTest(), 0);

@@ -106,7 +106,7 @@ TEST_F(RealModule, AboutOpensItsBoxOwnedByTheHostWindowAndMakesNothing) {
   EXPECT_TRUE(box.seen);
   EXPECT_EQ(box.owner, session.window);
   EXPECT_EQ(session.data, 0);
-  EXPECT_EQ(LiveHostHandleCount(), 0);
+  EXPECT_EQ(LiveHostHandleCount(&session.services), 0);
 }
 
 TEST_F(RealModule, SelectorsOneToFiveMakeARunAndLeaveNothingLocked) {
@@ -117,7 +117,7 @@ TEST_F(RealModule, SelectorsOneToFiveMakeARunAndLeaveNothingLocked) {
   EXPECT_EQ(CallSelector(&session, kSelectorParameters), 0);
   EXPECT_NE(session.parameters, nullptr);
   EXPECT_NE(session.data, 0);
-  EXPECT_EQ(LockedHostHandleCount(), 0);
+  EXPECT_EQ(LockedHostHandleCount(&session.services), 0);
   EXPECT_EQ(CallSelector(&session, kSelectorPrepare), 0);
   EXPECT_EQ(session.record.maxSpace, 40 * 30 * 3);
   EXPECT_EQ(CallSelector(&session, kSelectorStart), 0);
@@ -125,11 +125,12 @@ TEST_F(RealModule, SelectorsOneToFiveMakeARunAndLeaveNothingLocked) {
   EXPECT_EQ(CallSelector(&session, kSelectorContinue), 0);
   EXPECT_EQ(CallSelector(&session, kSelectorFinish), 0);
   FourCharCode type = 0, mode = 0;
-  EXPECT_TRUE(FindEnumerated(session.scripting.descriptor, kKeyMode, &type, &mode));
+  EXPECT_TRUE(
+      FindEnumerated(&session.services, session.scripting.descriptor, kKeyMode, &type, &mode));
   EXPECT_EQ(mode, kAnalyze);
-  EXPECT_EQ(LockedHostHandleCount(), 0);
+  EXPECT_EQ(LockedHostHandleCount(&session.services), 0);
   EndRun(&session);
-  EXPECT_EQ(OpenDescriptorTokenCount(), 0);
+  EXPECT_EQ(OpenDescriptorTokenCount(&session.services), 0);
 }
 
 TEST_F(RealModule, ABadSelectorIsRefusedAndUnlocked) {
@@ -138,7 +139,7 @@ TEST_F(RealModule, ABadSelectorIsRefusedAndUnlocked) {
   for (std::int16_t selector : {6, -1, 200}) {
     session.result = 77;
     EXPECT_EQ(CallSelector(&session, selector), -30100) << selector;
-    EXPECT_EQ(LockedHostHandleCount(), 0);
+    EXPECT_EQ(LockedHostHandleCount(&session.services), 0);
   }
   EndRun(&session);
 }
@@ -150,8 +151,8 @@ TEST_F(RealModule, AWholeRunThroughTheHost) {
   RunOutcome outcome = RunFilter(&session, &image, nullptr, request);
   EXPECT_EQ(outcome.result, 0) << outcome.hostError;
   EXPECT_EQ(outcome.recordedMode, kAnalyze);
-  EXPECT_EQ(LockedHostHandleCount(), 0);
-  EXPECT_EQ(OpenDescriptorTokenCount(), 0);
+  EXPECT_EQ(LockedHostHandleCount(&session.services), 0);
+  EXPECT_EQ(OpenDescriptorTokenCount(&session.services), 0);
 }
 
 // Play info 1 asks for the mode dialog; it belongs to the host's window, OK
@@ -205,8 +206,8 @@ TEST_F(RealModule, WholeRunsInTheModeThatTheDialogChose) {
   EXPECT_EQ(outcome.recordedMode, kApply);
   EXPECT_EQ(outcome.requests, 2);
   EXPECT_NE(image.pixels, before.pixels) << "Apply reshaped the image";
-  EXPECT_EQ(LockedHostHandleCount(), 0);
-  EXPECT_EQ(OpenDescriptorTokenCount(), 0);
+  EXPECT_EQ(LockedHostHandleCount(&session.services), 0);
+  EXPECT_EQ(OpenDescriptorTokenCount(&session.services), 0);
 }
 
 }  // namespace

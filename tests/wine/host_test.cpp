@@ -192,9 +192,9 @@ TEST_F(ProbeHost, KeepsTheDataWordAndParametersAcrossRunsAndLeavesNothingLocked)
   RunOutcome second = Run(&image);
   ASSERT_EQ(second.result, 0);
   EXPECT_EQ(log->runs, 2);  // the parameters handle lasted
-  EXPECT_EQ(LockedHostHandleCount(), 0);
-  EXPECT_EQ(OpenDescriptorTokenCount(), 0);
-  EXPECT_EQ(LiveHostHandleCount(), 1);  // only the parameters remain
+  EXPECT_EQ(LockedHostHandleCount(&session.services), 0);
+  EXPECT_EQ(OpenDescriptorTokenCount(&session.services), 0);
+  EXPECT_EQ(LiveHostHandleCount(&session.services), 1);  // only the parameters remain
 }
 
 TEST_F(ProbeHost, TheAbortRequestReachesTheModuleAsCancel) {
