@@ -260,8 +260,8 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<Batc
     }
     if (each != nullptr) each->push_back(BatchImage{slot.skipped, std::move(slot.result)});
     ++printed;
-    status.Progress(printed, std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                           started).count());
+    status.Progress(counts, std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                          started).count());
     hold.lock();
   }
   hold.unlock();

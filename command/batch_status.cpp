@@ -55,17 +55,25 @@ void BatchStatus::Finished(std::size_t i, const RunResult& r) {
   for (const std::string& note : r.notes) status.Line("  note: " + note);
 }
 
-void BatchStatus::Progress(std::size_t finished, double seconds) {
-  if (finished >= plan_.jobs.size() || seconds <= 0) return;
-  double rate = static_cast<double>(finished) / seconds;
-  char line[160];
-  std::snprintf(line, sizeof line, "%zu of %zu done, %.2f images/s, about %.0f s left", finished,
-                plan_.jobs.size(), rate,
-                static_cast<double>(plan_.jobs.size() - finished) / rate);
-  Status().Progress(line);
+void BatchStatus::Progress(const BatchCounts& counts, double seconds) {
+  std::string line = ProgressLine(plan_.jobs.size(), counts, seconds);
+  if (!line.empty()) Status().Progress(line);
 }
 
 void BatchStatus::EndProgress() { Status().EndProgress(); }
+
+std::string ProgressLine(std::size_t images, const BatchCounts& c, double seconds) {
+  std::size_t through = c.done + c.failed + c.skipped;
+  if (through == 0 || through >= images || c.notDone > 0 || seconds <= 0) return "";
+  double rate = static_cast<double>(through) / seconds;
+  std::string line = std::to_string(c.done) + " of " + std::to_string(images) + " done";
+  if (c.failed > 0) line += ", " + std::to_string(c.failed) + " failed";
+  if (c.skipped > 0) line += ", " + std::to_string(c.skipped) + " skipped";
+  char tail[96];
+  std::snprintf(tail, sizeof tail, ", %.2f images/s, about %.0f s left", rate,
+                static_cast<double>(images - through) / rate);
+  return line + tail;
+}
 
 std::string CountLine(const BatchPlan& plan, const BatchCounts& c) {
   std::string line = "applied " + std::to_string(c.done) + " of " +

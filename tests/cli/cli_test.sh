@@ -332,6 +332,31 @@ case_signals() {
   grep -qE '^applied [12] of 4 images, [23] not done \(stopped\)$' "$work/stdout" || fail "SIGINT in a batch: $(cat "$work/stdout")"
   [ -s "$work/part/gradient.png" ] || fail "SIGINT in a batch: the finished image was not kept"
   [ "$(find "$work/part" -type f | wc -l)" -lt 4 ] || fail "SIGINT in a batch: every image was done"
+  # The same on a terminal: the progress line counts only what was written,
+  # so after the stop it says what the count at the end says.
+  cat >"$work/batch-on-tty.sh" <<EOF
+#!/bin/sh
+echo \$\$ >"$work/tty.pid"
+exec "$orvane" apply "$work/gradient.png" "$work/photo.jpg" "$work/rgba.png" "$work/grey.png" --out-dir "$work/part-tty" --jobs 1
+EOF
+  chmod +x "$work/batch-on-tty.sh"
+  rm -f "$work/tty.pid"
+  script -qec "'$work/batch-on-tty.sh'" /dev/null >"$work/tty.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 300); do
+    grep -q ': done (' "$work/tty.out" && break
+    sleep 0.05
+  done
+  kill -INT "$(cat "$work/tty.pid")"
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 130 ] || fail "SIGINT in a batch on a terminal: exit $code: $(cat "$work/tty.out")"
+  local applied shown
+  tr '\r' '\n' <"$work/tty.out" | sed 's/\x1b\[K//g' >"$work/tty.lines"
+  applied=$(sed -n 's/^applied \([0-9]*\) of 4 images.*/\1/p' "$work/tty.lines")
+  shown=$(sed -n 's/^\([0-9]*\) of 4 done.*/\1/p' "$work/tty.lines" | tail -1)
+  [ -n "$applied" ] && [ "$shown" = "$applied" ] ||
+    fail "SIGINT in a batch on a terminal: the progress line said '$shown' done, the count '$applied': $(cat -v "$work/tty.out")"
 
   # A stop during an analysis's pause: the module writes its file after the
   # pause whatever its abort test says, so the command gives the old one back.
