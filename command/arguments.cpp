@@ -17,16 +17,16 @@ const char kUsage[] =
     "  orvane match REFERENCE IMAGE... (-o OUTPUT | --out-dir DIR | --suffix S)\n"
     "               [--reference-mask MASK] [--mask MASK] [--all] [--stats FILE] [--jobs N]\n"
     "               [--from LIST] [--skip-existing] [--keep-folders] [--series]\n"
-    "               [--strength P] [--cube FILE] [--report DIR]\n"
+    "               [--strength P] [--cube FILE] [--report DIR] [--raw-values]\n"
     "        make each IMAGE look like REFERENCE: analyze REFERENCE, then apply\n"
-    "  orvane analyze IMAGE [--mask MASK] [--stats FILE]\n"
+    "  orvane analyze IMAGE [--mask MASK] [--stats FILE] [--raw-values]\n"
     "        store IMAGE's red, green and blue distributions in the statistics file\n"
     "  orvane apply IMAGE... (-o OUTPUT | --out-dir DIR | --suffix S) [--mask MASK] [--all]\n"
     "               [--stats FILE] [--jobs N] [--from LIST] [--skip-existing]\n"
     "               [--keep-folders] [--series] [--strength P] [--cube FILE]\n"
-    "               [--report DIR]\n"
+    "               [--report DIR] [--raw-values]\n"
     "        reshape each IMAGE to follow the stored distributions (--all: Apply All)\n"
-    "  orvane histogram IMAGE... -o PLOT\n"
+    "  orvane histogram IMAGE... -o PLOT [--raw-values]\n"
     "        draw the red, green and blue histograms of the images side by side\n"
     "  orvane about\n"
     "        show the filter module's about box (needs a display)\n"
@@ -57,6 +57,8 @@ const char kUsage[] =
     "                     --series); with neither -o nor --out-dir only the LUT\n"
     "  --report DIR       a page to look at the run in a browser: DIR/index.html\n"
     "                     (DIR new or empty; made whole at the end or not at all)\n"
+    "  --raw-values       count and map an image's code values as they are, whatever\n"
+    "                     its colour profile says (default: in sRGB, see below)\n"
     "  --dialog           show the module's mode dialog (needs a display)\n"
     "  --plugin PATH      the filter module (default: Orvane.8bf beside the host program)\n"
     "  --host PATH        another build of the host program (default: orvane-host.exe\n"
@@ -68,8 +70,11 @@ const char kUsage[] =
     "ffmpeg, written as .mp4, .m4v, .mov, .mkv or .webm.\n"
     "Images: what libvips reads (JPEG, PNG, TIFF, WebP, GIF, HEIF, ...); grey and\n"
     "16-bit images become 8-bit RGB, transparency is kept, and so are the colour\n"
-    "profile, EXIF and XMP. The statistics file is c:\\e11hh33 of the Wine prefix\n"
-    "($WINEPREFIX, ~/.wine by default).\n"
+    "profile, EXIF and XMP. An image with a colour profile (Display P3, Adobe RGB,\n"
+    "ProPhoto RGB, ...) is converted to sRGB to be counted and matched, and its\n"
+    "result converted back into its own profile; one without is taken as sRGB.\n"
+    "Clips are graded on their values as they are. The statistics file is\n"
+    "c:\\e11hh33 of the Wine prefix ($WINEPREFIX, ~/.wine by default).\n"
     "\n"
     "Exit status: 0 done, 1 something failed (one line each on stderr; also when\n"
     "only the --report page could not be written), 2 a usage error, 130, 143 or\n"
@@ -106,6 +111,7 @@ enum class Field {
   kStrength,
   kCube,
   kReport,
+  kRawValues,
 };
 
 struct Option {
@@ -135,6 +141,7 @@ constexpr Option kOptions[] = {
     {"--strength", nullptr, true, kApply | kMatch, Field::kStrength},
     {"--cube", nullptr, true, kApply | kMatch, Field::kCube},
     {"--report", nullptr, true, kApply | kMatch, Field::kReport},
+    {"--raw-values", nullptr, false, kAnalyze | kApply | kMatch | kHistogram, Field::kRawValues},
 };
 
 struct Named {
@@ -373,6 +380,8 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string
       a->keepFolders = true;
     } else if (o->field == Field::kSeries) {
       a->series = true;
+    } else if (o->field == Field::kRawValues) {
+      a->rawValues = true;
     }
   }
   if (a->help) return true;

@@ -33,6 +33,7 @@ struct Arguments {
   bool skipExisting = false;        // --skip-existing
   std::string suffix;               // --suffix S: results named a-S.jpg
   bool keepFolders = false;         // --keep-folders: relative folders kept under --out-dir
+  bool rawValues = false;           // --raw-values: code values as they are, whatever the profile
   bool help = false;
   bool version = false;
 };

@@ -4,6 +4,8 @@
 # ORVANE_ROOT is the repository's top folder.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
+# libvips converts with lcms; the command asks lcms first what a profile can do.
+pkg_check_modules(LCMS REQUIRED IMPORTED_TARGET lcms2)
 
 file(GLOB ORVANE_COMMAND_SOURCES CONFIGURE_DEPENDS ${ORVANE_ROOT}/command/*.cpp)
 list(FILTER ORVANE_COMMAND_SOURCES EXCLUDE REGEX "/main\\.cpp$")
@@ -15,4 +17,4 @@ add_library(orvane_command_core STATIC ${ORVANE_COMMAND_SOURCES}
             ${ORVANE_ROOT}/stats/placement.cpp)
 target_include_directories(orvane_command_core PUBLIC ${ORVANE_ROOT})
 target_compile_options(orvane_command_core PRIVATE -Wall -Wextra -Wshadow)
-target_link_libraries(orvane_command_core PUBLIC PkgConfig::VIPS pthread)
+target_link_libraries(orvane_command_core PUBLIC PkgConfig::VIPS PkgConfig::LCMS pthread)

@@ -17,6 +17,7 @@
 #include "command/batch.h"
 #include "command/batch_status.h"
 #include "command/clip_grading.h"
+#include "command/colour_space.h"
 #include "command/cube_lut.h"
 #include "command/histogram_plot.h"
 #include "command/image_files.h"
@@ -516,6 +517,7 @@ Outcome RunCommand(const Arguments& a, StopRequested stop) {
     return Outcome::Done();
   }
   if (a.version) return Version(a);
+  SetColourValues(a.rawValues ? ColourValues::kRaw : ColourValues::kInSrgb);
   switch (a.command) {
     case Command::kAnalyze: return Analyze(a);
     case Command::kApply: return Apply(a, stop);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "command/colour_space.h"
 #include "command/image_metadata.h"
 #include "command/vips_support.h"
 #include "host/protocol.h"
@@ -181,6 +182,7 @@ Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelT
       image = image.colourspace(VIPS_INTERPRETATION_sRGB);
       out->notes.push_back("CMYK, converted to RGB");
     }
+    image = IntoSrgb(image, &out->inSrgb, &out->notes);
     image = ToEightBits(image, &out->notes);
     int bands = image.bands();
     if (bands <= 2) {

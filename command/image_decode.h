@@ -28,6 +28,9 @@ struct DecodedImage {
   // given, see PixelTarget) and pixels is empty.
   std::uint8_t* external = nullptr;
   std::vector<std::string> notes;
+  // The pixels were converted from the file's colour profile into sRGB
+  // (colour_space.h); the result goes back into it as it is saved.
+  bool inSrgb = false;
 
   const std::uint8_t* data() const { return external != nullptr ? external : pixels.data(); }
 };

@@ -3,6 +3,7 @@
 // table that says what it is given.
 #include "command/image_save.h"
 
+#include "command/colour_space.h"
 #include "command/image_metadata.h"
 #include "command/output_files.h"
 #include "command/paths.h"
@@ -161,6 +162,7 @@ Outcome SaveResult(const std::string& outputName, TemporaryOutput* into,
                           ->set("xres", original.metadata.xres())
                           ->set("yres", original.metadata.yres()));
     CopyCarried(original.metadata, &image);
+    if (original.inSrgb) image = OutOfSrgb(image, notes);
   } catch (const VError& e) {
     vips_error_clear();
     return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));

@@ -1074,6 +1074,67 @@ sys.exit(0 if all((a == c).all(axis=1).sum() > 500 for c in colours) else 1)
 PY
 }
 
+# Colour profiles: the reference and the images are matched in sRGB, so a
+# Display P3 or ProPhoto RGB photo's result, seen in sRGB, is as close to an
+# sRGB reference as the same photo's in sRGB is, one image at a time and in
+# a series; each result keeps its own profile. --raw-values matches code
+# values as they are, and with them the P3 photo's result misses.
+case_colour() {
+  local prophoto=/usr/share/color/icc/colord/ProPhotoRGB.icc
+  [ -f "$prophoto" ] || { fail "no $prophoto (colord-data)"; return; }
+  mkdir -p "$work/in"
+  # chelsea.png carries an sRGB profile of its own: sRGB already.
+  cp "$examples/chelsea.png" "$work/in/srgb.png"
+  vips icc_transform "$examples/chelsea.png" "$work/in/p3.png" p3 --embedded --intent relative
+  vips icc_transform "$examples/chelsea.png" "$work/in/prophoto.tif" "$prophoto" --embedded \
+    --intent relative --depth 16
+  expect_ok analyze "$examples/coffee.jpg" --stats "$work/coffee.stats"
+  expect_ok apply --stats "$work/coffee.stats" "$work/in/srgb.png" "$work/in/p3.png" \
+    "$work/in/prophoto.tif" --out-dir "$work/one"
+  ! grep -qi 'profile' "$work/stdout" || fail "a note on a profile lcms takes: $(cat "$work/stdout")"
+  expect_ok apply --stats "$work/coffee.stats" --series "$work/in/srgb.png" "$work/in/p3.png" \
+    "$work/in/prophoto.tif" --out-dir "$work/series"
+  expect_ok apply --stats "$work/coffee.stats" --raw-values "$work/in/p3.png" -o "$work/p3-raw.png"
+  local reference
+  reference=$("$py" "$images" means "$examples/coffee.jpg")
+  # Per plane, how far a result's mean in sRGB is from the reference's.
+  misses() {
+    local got
+    got=$("$py" "$images" means "$1")
+    awk -v a="$got" -v b="$reference" 'BEGIN { split(a, x); split(b, y)
+      for (p = 1; p <= 3; p++) { d = x[p] - y[p]; printf "%.2f ", d < 0 ? -d : d } }'
+  }
+  local folder name
+  for folder in one series; do
+    local base
+    base=$(misses "$work/$folder/srgb.png")
+    for name in p3.png prophoto.tif; do
+      local off
+      off=$(misses "$work/$folder/$name")
+      echo "$folder/$name misses the reference by $off (the sRGB image's by $base)"
+      awk -v a="$off" -v b="$base" 'BEGIN { split(a, x); split(b, y)
+        for (p = 1; p <= 3; p++) if (x[p] > y[p] + 1.5) exit 1 }' ||
+        fail "$folder/$name was not matched in sRGB: off by $off, the sRGB image by $base"
+      [ "$(icc_of "$work/$folder/$name")" = "$(icc_of "$work/in/$name")" ] || fail "$folder/$name lost its profile"
+    done
+  done
+  local raw
+  raw=$(misses "$work/p3-raw.png")
+  echo "--raw-values: p3.png misses the reference by $raw"
+  awk -v a="$raw" 'BEGIN { split(a, x); exit !(x[1] > 3 || x[2] > 3 || x[3] > 3) }' ||
+    fail "--raw-values matched in sRGB too: off by only $raw"
+  # The pass-through filter shows the conversions: raw values come back as
+  # they were, byte for byte; in sRGB and back they come back to within
+  # rounding, in their own profile.
+  expect_ok apply --raw-values --plugin "$pass" "$work/in/p3.png" -o "$work/p3-raw-pass.png"
+  same_pixels "$work/in/p3.png" "$work/p3-raw-pass.png" || fail "--raw-values changed the pixels"
+  expect_ok apply --plugin "$pass" "$work/in/p3.png" -o "$work/p3-pass.png"
+  vips subtract "$work/in/p3.png" "$work/p3-pass.png" "$work/difference.v" && vips abs "$work/difference.v" "$work/absolute.v"
+  awk -v m="$(vips avg "$work/absolute.v")" 'BEGIN { exit !(m < 0.5) }' || fail "P3 through sRGB and back is off by $(vips avg "$work/absolute.v") on average"
+  [ "$(icc_of "$work/p3-pass.png")" = "$(icc_of "$work/in/p3.png")" ] || fail "the P3 result lost its profile"
+  no_leftovers
+}
+
 # A series graded to one reference: one set of tables for all the images, so
 # images with the same distribution (a copy, a mirror) come out as the one
 # image does alone; --strength blends with the original; the tables as a

@@ -10,6 +10,8 @@
   images.py size IMAGE        width and height
   images.py alpha A B         exit 0 when both have transparency and it is equal
   images.py artist IMAGE      the EXIF artist, empty for none
+  images.py means IMAGE       per plane, the mean level in sRGB (converted from
+                              the embedded profile by Pillow's own lcms)
 """
 import io
 import os
@@ -21,6 +23,7 @@ import zlib
 
 import numpy as np
 from PIL import Image, ImageCms
+from PIL.ImageCms import ImageCmsProfile
 
 
 def profile_bytes():
@@ -113,6 +116,17 @@ def cdf_distance(a_path, b_path):
     return " ".join(f"{np.abs(a[p] - b[p]).mean():.4f}" for p in range(3))
 
 
+def srgb_means(path):
+    im = Image.open(path).convert("RGB")
+    icc = Image.open(path).info.get("icc_profile")
+    if icc:
+        im = ImageCms.profileToProfile(im, ImageCmsProfile(io.BytesIO(icc)),
+                                       ImageCms.createProfile("sRGB"),
+                                       renderingIntent=ImageCms.Intent.RELATIVE_COLORIMETRIC)
+    a = np.asarray(im).reshape(-1, 3).astype(float)
+    return " ".join(f"{a[:, p].mean():.2f}" for p in range(3))
+
+
 def orientation(path):
     im = Image.open(path)
     value = im.getexif().get(0x0112, 0)
@@ -134,6 +148,8 @@ def main():
         print((Image.open(args[0]).info.get("icc_profile") or b"").hex())
     elif command == "orientation":
         print(orientation(args[0]))
+    elif command == "means":
+        print(srgb_means(args[0]))
     elif command == "artist":
         print(Image.open(args[0]).getexif().get(0x013B, ""))
     elif command == "size":

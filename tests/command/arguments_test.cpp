@@ -63,6 +63,13 @@ TEST(Arguments, LinesThatMakeACommand) {
   EXPECT_TRUE(a.series);
   ASSERT_TRUE(Parse(Words("apply a.png -o b.png"), &a, &error));
   EXPECT_EQ(a.strength, 100);
+  EXPECT_FALSE(a.rawValues);
+  for (const char* line : {"analyze a.png --raw-values", "apply a.png -o b.png --raw-values",
+                           "match r.png a.png -o b.png --raw-values",
+                           "histogram a.png -o p.png --raw-values"}) {
+    ASSERT_TRUE(Parse(Words(line), &a, &error)) << line << ": " << error;
+    EXPECT_TRUE(a.rawValues) << line;
+  }
   ASSERT_TRUE(Parse(Words("match r.jpg clip.MOV -o graded.mkv --strength 70"), &a, &error))
       << error;
 
@@ -93,6 +100,7 @@ TEST(Arguments, LinesRefusedWithTheReason) {
       {"histogram a.png -o p.png --mask m.png", "histogram does not take --mask"},
       {"histogram a.png -o p.png --plugin p.8bf", "histogram does not take --plugin"},
       {"about --all", "about does not take --all"},
+      {"about --raw-values", "about does not take --raw-values"},
       {"analyze a.png --jobs 2", "analyze does not take --jobs"},
       {"apply a.png -o b.png -o c.png", "-o given twice"},
       {"apply a.png -o b.png --output=c.png", "--output given twice"},
