@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <shared_mutex>
 
 #include "command/colour_space.h"
 #include "command/image_metadata.h"
@@ -23,55 +21,46 @@ using vips::VSource;
 
 namespace {
 
-// libvips reports a damaged or truncated file as warnings, from its worker
-// threads, and may still finish the decode with made-up pixels. A guard
-// counts the warnings that come while it lives; they may be another
-// decode's, as warnings name no image. A decode whose guard saw one is done
-// again with every other decode held off (the only wait between decodes,
-// and only then): if it warns again, the file is damaged. Saves and header
-// reads hold the decodes' lock shared too, so no warning of theirs is taken
-// for the lone decode's.
-std::shared_mutex decodes;
-
+// libvips reports a damaged or truncated file as warnings and may still
+// finish the decode with made-up pixels. A decode is computed on the thread
+// that asked for it (see Compute), so the warnings that come on that thread
+// while its guard lives are about its file and no other: each guard keeps
+// its own, and decodes on other threads, saves and header reads go on
+// beside it. Warnings on a thread with no guard (libvips' own workers, in a
+// save) are dropped, as they are kept off the user's terminal anyway.
 class WarningGuard {
  public:
-  WarningGuard() {
-    std::lock_guard<std::mutex> hold(lock);
-    live.push_back(this);
-  }
-  ~WarningGuard() {
-    std::lock_guard<std::mutex> hold(lock);
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-  }
+  WarningGuard() : outer_(current) { current = this; }
+  ~WarningGuard() { current = outer_; }
   WarningGuard(const WarningGuard&) = delete;
   WarningGuard& operator=(const WarningGuard&) = delete;
 
-  bool warned() {
-    std::lock_guard<std::mutex> hold(lock);
-    return warnings_ > 0;
-  }
-  std::string last() {
-    std::lock_guard<std::mutex> hold(lock);
-    return last_;
-  }
+  bool warned() const { return warned_; }
+  // The first warning in the loader's words, in one line.
+  std::string reason() const { return reason_.empty() ? "libvips warned" : reason_; }
 
   static void Deliver(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-    std::lock_guard<std::mutex> hold(lock);
-    for (WarningGuard* g : live) {
-      ++g->warnings_;
-      g->last_ = message != nullptr ? message : "";
+    WarningGuard* guard = current;
+    if (guard == nullptr) return;
+    guard->warned_ = true;
+    std::string line = VipsMessage(message != nullptr ? message : "");
+    // libvips' words around the loader's: a JPEG's count of its warnings
+    // comes before the text of the first, a tile that failed is named.
+    if (line.rfind("read gave ", 0) == 0 || line.rfind("error in tile ", 0) == 0 ||
+        line == "libvips gave no reason") {
+      return;
     }
+    if (guard->reason_.empty()) guard->reason_ = line;
   }
 
  private:
-  static std::mutex lock;
-  static std::vector<WarningGuard*> live;
-  unsigned warnings_ = 0;
-  std::string last_;
+  static thread_local WarningGuard* current;
+  WarningGuard* outer_;
+  bool warned_ = false;
+  std::string reason_;
 };
 
-std::mutex WarningGuard::lock;
-std::vector<WarningGuard*> WarningGuard::live;
+thread_local WarningGuard* WarningGuard::current = nullptr;
 
 bool IsRegularFile(const std::string& path, std::string* error, const std::string& what) {
   struct stat st {};
@@ -164,6 +153,31 @@ bool WarningsMeanDamage(const VImage& file) {
   return loader.rfind("jpegload", 0) == 0 || loader.rfind("pngload", 0) == 0;
 }
 
+// Computes the image into the bytes at (its size, 8-bit samples), strip by
+// strip on this thread rather than on libvips' pool: the loader's warnings
+// then come on the thread whose guard watches for them, and its failure is
+// this call's (a pool of threads could black out a failed tile and finish).
+// A stop is looked at before every strip and after the last. False when it
+// came; a VError when libvips failed.
+bool Compute(const VImage& image, std::uint8_t* at, std::size_t size) {
+  VImage target = VImage::new_from_memory(at, size, image.width(), image.height(), image.bands(),
+                                          VIPS_FORMAT_UCHAR);
+  vips::VRegion from = vips::VRegion::new_from_image(image);
+  vips::VRegion to = vips::VRegion::new_from_image(target);
+  int tileWidth = 0, tileHeight = 0, lines = 0;
+  vips_get_tile_size(image.get_image(), &tileWidth, &tileHeight, &lines);
+  lines = std::max(lines, 1);
+  for (int top = 0; top < image.height(); top += lines) {
+    if (StopBetweenStrips()) return false;
+    VipsRect strip{0, top, image.width(), std::min(lines, image.height() - top)};
+    if (vips_region_image(to.get_region(), &strip) != 0 ||
+        vips_region_prepare_to(from.get_region(), to.get_region(), &strip, 0, top) != 0) {
+      throw VError();
+    }
+  }
+  return !StopBetweenStrips();
+}
+
 Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelTarget& into,
                         bool* trapped) {
   std::string error;
@@ -215,20 +229,11 @@ Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelT
       out->pixels.resize(size);
       at = out->pixels.data();
     }
-    VImage target = VImage::new_from_memory(at, size, image.width(), image.height(), image.bands(),
-                                            VIPS_FORMAT_UCHAR);
-    StopHook hook(image);
-    StopHook targetHook(target);
     try {
-      image.write(target);
+      if (!Compute(image, at, size)) return Outcome::Stopped();
     } catch (const VError& e) {
-      if (hook.stopped() || targetHook.stopped()) {
-        vips_error_clear();
-        return Outcome::Stopped();
-      }
       return Refused("", path, e);
     }
-    if (hook.stopped() || targetHook.stopped()) return Outcome::Stopped();
     out->metadata = Carrier(file, &out->notes);
     out->width = static_cast<std::uint32_t>(image.width());
     out->height = static_cast<std::uint32_t>(image.height());
@@ -266,45 +271,35 @@ Outcome DecodeMaskOnce(const std::string& path, std::uint32_t width, std::uint32
                   .colourspace(VIPS_INTERPRETATION_B_W);
     }
     image = image.extract_band(0);
-    size_t size = 0;
-    void* data = image.write_to_memory(&size);
-    mask->assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
-    g_free(data);
-    if (mask->size() != static_cast<size_t>(width) * height) {
+    if (static_cast<std::uint32_t>(image.width()) != width ||
+        static_cast<std::uint32_t>(image.height()) != height || image.bands() != 1 ||
+        image.format() != VIPS_FORMAT_UCHAR) {
       return Outcome::Failed("cannot read the mask " + path +
                              ": libvips decoded an unexpected size");
     }
+    mask->assign(static_cast<size_t>(width) * height, 0);
+    if (!Compute(image, mask->data(), mask->size())) return Outcome::Stopped();
     return Outcome::Done();
   } catch (const VError& e) {
     return Refused("the mask ", path, e);
   }
 }
 
-// A decode, and when a warning came while it ran (from a loader whose
-// warnings mean damage: decode(&trapped) says), the lone one after it.
+// A decode under its own guard: a file whose loader warned (from a loader
+// whose warnings mean damage: decode(&trapped) says) is refused.
 template <typename Decode>
 Outcome Guarded(const std::string& what, const std::string& path, Decode decode) {
-  {
-    std::shared_lock<std::shared_mutex> shared(decodes);
-    WarningGuard guard;
-    bool trapped = false;
-    Outcome first = decode(&trapped);
-    if (!first.done() || !trapped || !guard.warned()) return first;
-  }
-  std::unique_lock<std::shared_mutex> alone(decodes);
   WarningGuard guard;
   bool trapped = false;
-  Outcome again = decode(&trapped);
-  if (!again.done() || !trapped || !guard.warned()) return again;
+  // Every image of the decode is gone when it returns, so a loader's
+  // warnings at its close are the guard's too.
+  Outcome decoded = decode(&trapped);
+  if (!decoded.done() || !trapped || !guard.warned()) return decoded;
   return Outcome::Failed("cannot read " + what + path + ": damaged or truncated (" +
-                         guard.last() + ")");
+                         guard.reason() + ")");
 }
 
 }  // namespace
-
-std::shared_lock<std::shared_mutex> BesideDecodes() {
-  return std::shared_lock<std::shared_mutex>(decodes);
-}
 
 void TrapVipsWarnings() {
   g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
@@ -315,7 +310,6 @@ Outcome ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t*
                    std::uint32_t* planes) {
   std::string error;
   if (!IsRegularFile(path, &error, "")) return Outcome::Failed(error);
-  std::shared_lock<std::shared_mutex> shared(decodes);
   try {
     VImage image = Open(path);
     if (!HostTakes(path, image, &error)) return Outcome::Failed(error);

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 #include <vips/vips8>
@@ -57,7 +56,3 @@ Outcome DecodeMask(const std::string& path, std::uint32_t width, std::uint32_t h
 // Sends libvips' warnings to the decodes that watch for them, and keeps them
 // off the user's terminal. InitImageFiles calls it.
 void TrapVipsWarnings();
-
-// Held by a save while it runs: a decode that is done again alone, to tell a
-// damaged file by its warnings, then sees only its own.
-std::shared_lock<std::shared_mutex> BesideDecodes();

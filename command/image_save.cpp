@@ -114,7 +114,6 @@ Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
   // Never one format's bytes under another's name.
   std::string unwritable = UnwritableFormat(outputName);
   if (!unwritable.empty()) return Outcome::Failed(unwritable);
-  auto beside = BesideDecodes();
   Saver saver = FindSaver(outputName, notes);
   try {
     if (saver.format != nullptr && !saver.format->transparency && image.bands() == 4) {

@@ -1,5 +1,6 @@
 // vips_support.cpp - libvips' error text cut to one line; the eval hook,
-// the one place a decode or a save looks at the stop signal.
+// strips' and the eval hook's look at the stop signal, the only places a
+// decode or a save looks at it.
 #include "command/vips_support.h"
 
 #include "command/signals.h"
@@ -15,6 +16,8 @@ std::string VipsMessage(const std::string& what) {
   }
   return text.empty() ? "libvips gave no reason" : text;
 }
+
+bool StopBetweenStrips() { return StopSignal() != 0; }
 
 StopHook::StopHook(const vips::VImage& image) : image_(image) {
   VipsImage* watched = image_.get_image();

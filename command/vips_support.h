@@ -1,6 +1,5 @@
 // vips_support.h - what decoding and saving share over libvips: the first
-// line of its errors, and the hook that ends a computation when a stop
-// signal comes.
+// line of its errors, and where a computation looks for a stop signal.
 #pragma once
 
 #include <atomic>
@@ -9,6 +8,11 @@
 
 // The first line of a libvips error, without the operation's name.
 std::string VipsMessage(const std::string& what);
+
+// For a computation the command drives itself strip by strip (a decode):
+// whether a stop signal has come, asked between strips as libvips' eval hook
+// asks between tiles.
+bool StopBetweenStrips();
 
 // Watches one image's computation (a decode into memory, a save): libvips
 // calls its eval hook between tiles and once more at the end, and the hook
