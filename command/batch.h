@@ -30,7 +30,7 @@ struct BatchPlan {
   DecodedImage* firstDecoded = nullptr;
   // Asked before each new image: whether to start no more (a stop signal
   // came). Images in hand learn of the stop by their own steps' outcomes.
-  bool (*stopRequested)() = nullptr;
+  StopRequested stopRequested = nullptr;
 };
 
 struct BatchCounts {

@@ -14,7 +14,6 @@
 #include "command/output_files.h"
 #include "command/paths.h"
 #include "command/report.h"
-#include "command/signals.h"
 
 namespace {
 
@@ -59,57 +58,42 @@ class PrivateLut {
 
 }  // namespace
 
-bool ProbeClip(const std::string& path, ClipInfo* info, std::string* error) {
+Outcome ProbeClip(const std::string& path, ClipInfo* info) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
+    return Outcome::Failed("cannot read " + path + ": " + std::strerror(errno));
   }
-  if (!S_ISREG(st.st_mode)) {
-    *error = "cannot read " + path + ": not a regular file";
-    return false;
-  }
+  if (!S_ISREG(st.st_mode)) return Outcome::Failed("cannot read " + path + ": not a regular file");
   HelperProcess probe;
-  if (!probe.Start(ProbeArguments(path), error)) return false;
+  std::string error;
+  if (!probe.Start(ProbeArguments(path), &error)) return Outcome::Failed(error);
   std::string text, line;
-  HelperProcess::Read r;
-  while ((r = probe.ReadLine(&line)) == HelperProcess::Read::kData) text += line + "\n";
-  if (r == HelperProcess::Read::kStopped) {
-    error->clear();
-    return false;
-  }
-  if (!probe.Wait()) {
-    if (StopSignal() != 0) {
-      error->clear();
-      return false;
-    }
-    *error = "cannot read " + path + ": " + Reason(probe, path, "ffprobe cannot read it");
-    return false;
+  while (probe.ReadLine(&line) == HelperProcess::Read::kData) text += line + "\n";
+  bool exited = probe.Wait();
+  if (probe.stopped()) return Outcome::Stopped();
+  if (!exited) {
+    return Outcome::Failed("cannot read " + path + ": " +
+                           Reason(probe, path, "ffprobe cannot read it"));
   }
   std::string why;
-  if (!ParseProbe(text, info, &why)) {
-    *error = "cannot read " + path + ": " + why;
-    return false;
-  }
-  return true;
+  if (!ParseProbe(text, info, &why)) return Outcome::Failed("cannot read " + path + ": " + why);
+  return Outcome::Done();
 }
 
-bool SampleClip(const std::string& path, const ClipInfo& info, StandIn* standIn,
-                long long* frames, std::string* error) {
+Outcome SampleClip(const std::string& path, const ClipInfo& info, StandIn* standIn,
+                   long long* frames) {
   long long planned = info.frames > 0 && info.frames < kClipFrames ? info.frames : kClipFrames;
   std::vector<ImageSize> sizes(static_cast<std::size_t>(planned), ImageSize{info.width, info.height});
   StandIn s = LayOutStandIn(SeriesGrid(sizes), sizes.size());
   HelperProcess ffmpeg;
-  if (!ffmpeg.Start(SampleArguments(path, info, planned), error)) return false;
+  std::string error;
+  if (!ffmpeg.Start(SampleArguments(path, info, planned), &error)) return Outcome::Failed(error);
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(info.width) * info.height * 3);
   long long got = 0;
   while (got < planned) {
     std::size_t n = 0;
     HelperProcess::Read r = ffmpeg.ReadExactly(frame.data(), frame.size(), &n);
-    if (r == HelperProcess::Read::kStopped) {
-      error->clear();
-      return false;
-    }
+    if (r == HelperProcess::Read::kStopped) return Outcome::Stopped();
     if (r == HelperProcess::Read::kEnd) break;
     SampleInto(&s, static_cast<std::size_t>(got), frame.data(), info.width, info.height, 3,
                nullptr);
@@ -117,18 +101,15 @@ bool SampleClip(const std::string& path, const ClipInfo& info, StandIn* standIn,
   }
   // Enough frames: what ffmpeg would still decode is not needed.
   bool whole = got < planned ? ffmpeg.Wait() : (ffmpeg.Kill(), true);
-  if (StopSignal() != 0) {
-    error->clear();
-    return false;
-  }
+  if (ffmpeg.stopped()) return Outcome::Stopped();
   if (!whole || got == 0) {
-    *error = "cannot read " + path + ": " +
-             Reason(ffmpeg, path, got == 0 ? "ffmpeg decoded no frame of it" : "ffmpeg failed");
-    return false;
+    return Outcome::Failed(
+        "cannot read " + path + ": " +
+        Reason(ffmpeg, path, got == 0 ? "ffmpeg decoded no frame of it" : "ffmpeg failed"));
   }
   *standIn = got == planned ? std::move(s) : KeepFirstImages(s, static_cast<std::size_t>(got));
   *frames = got;
-  return true;
+  return Outcome::Done();
 }
 
 double ProgressFraction(const std::string& line, double seconds) {
@@ -140,21 +121,22 @@ double ProgressFraction(const std::string& line, double seconds) {
   return f > 1 ? 1 : f;
 }
 
-bool EncodeClip(const std::string& path, const ClipInfo& info, const LevelTables& tables,
-                const std::string& output, std::string* error) {
+Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTables& tables,
+                   const std::string& output) {
   const ClipFormat* format = ClipOutputFormat(output);
   if (format == nullptr) {
-    *error = "cannot write " + output + ": a clip is written as " + ClipOutputExtensions();
-    return false;
+    return Outcome::Failed("cannot write " + output + ": a clip is written as " +
+                           ClipOutputExtensions());
   }
+  std::string error;
   PrivateLut lut;
-  if (!lut.Write(tables, error)) return false;
+  if (!lut.Write(tables, &error)) return Outcome::Failed(error);
   const std::string& lutPath = lut.path();
   TemporaryOutput temporary;
-  if (!temporary.Create(output, error)) return false;
+  if (!temporary.Create(output, &error)) return Outcome::Failed(error);
   HelperProcess ffmpeg;
-  if (!ffmpeg.Start(EncodeArguments(path, info, lutPath, *format, temporary.path()), error)) {
-    return false;
+  if (!ffmpeg.Start(EncodeArguments(path, info, lutPath, *format, temporary.path()), &error)) {
+    return Outcome::Failed(error);
   }
   auto started = std::chrono::steady_clock::now();
   std::string line;
@@ -171,13 +153,9 @@ bool EncodeClip(const std::string& path, const ClipInfo& info, const LevelTables
   }
   bool finished = r == HelperProcess::Read::kEnd && ffmpeg.Wait();
   ClearProgress();
-  if (StopSignal() != 0) {
-    error->clear();
-    return false;
-  }
+  if (ffmpeg.stopped()) return Outcome::Stopped();
   if (!finished) {
-    *error = "cannot grade " + path + ": " + Reason(ffmpeg, path, "ffmpeg failed");
-    return false;
+    return Outcome::Failed("cannot grade " + path + ": " + Reason(ffmpeg, path, "ffmpeg failed"));
   }
-  return temporary.Commit(error);
+  return temporary.Commit(&error) ? Outcome::Done() : Outcome::Failed(error);
 }

@@ -12,23 +12,23 @@
 
 #include "command/clip_formats.h"
 #include "command/level_tables.h"
+#include "command/outcome.h"
 #include "command/stand_in.h"
 
 constexpr long long kClipFrames = 64;
 
-// ffprobe's view of the clip. False with one line naming it.
-bool ProbeClip(const std::string& path, ClipInfo* info, std::string* error);
+// ffprobe's view of the clip; a failure's line names it.
+Outcome ProbeClip(const std::string& path, ClipInfo* info);
 
-// The sampled frames in a stand-in; *frames says how many. False with one
-// line, or with "" after a stop.
-bool SampleClip(const std::string& path, const ClipInfo& info, StandIn* standIn,
-                long long* frames, std::string* error);
+// The sampled frames in a stand-in; *frames says how many.
+Outcome SampleClip(const std::string& path, const ClipInfo& info, StandIn* standIn,
+                   long long* frames);
 
 // The whole clip through the tables into output, with the progress line on
 // a terminal. ffmpeg reads the tables as a LUT from a private folder of this
-// run, removed afterwards. False with one line, or with "" after a stop.
-bool EncodeClip(const std::string& path, const ClipInfo& info, const LevelTables& tables,
-                const std::string& output, std::string* error);
+// run, removed afterwards.
+Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTables& tables,
+                   const std::string& output);
 
 // What ffmpeg's -progress block says: the fraction of the clip done (0 to
 // 1) from out_time_us, given the clip's length; -1 when the line says none.

@@ -163,7 +163,8 @@ Outcome ApplyBatch(const Arguments& a, const HostLaunch& launch, OutputPlan* out
   plan.stopRequested = stop;
   plan.settings.reviewFolder = report->folder();
   // One dialog at a time.
-  plan.workers = a.dialog ? 1 : (a.jobs > 0 ? a.jobs : DefaultJobs(plan.jobs));
+  plan.workers =
+      a.dialog ? 1 : (a.jobs > 0 ? a.jobs : DefaultJobs(plan.jobs, ThisMachine(), stop));
   outputs->Keep();
   std::vector<BatchImage> each;
   BatchCounts counts = RunBatch(plan, first, report->wanted() ? &each : nullptr);
@@ -196,13 +197,9 @@ Outcome SampleSource(const std::vector<std::string>& images, const RunSettings& 
                      StandIn* standIn, SeriesSource* source) {
   source->clip = HasClip(images);
   if (!source->clip) return Said(SampleSeries(images, settings, standIn));
-  std::string error;
-  if (ProbeClip(images[0], &source->info, &error) &&
-      SampleClip(images[0], source->info, standIn, &source->frames, &error)) {
-    return Outcome::Done();
-  }
-  // An empty reason is a stop.
-  return error.empty() ? Outcome::Stopped() : Failed(error);
+  Outcome probed = ProbeClip(images[0], &source->info);
+  if (!probed.done()) return Said(probed);
+  return Said(SampleClip(images[0], source->info, standIn, &source->frames));
 }
 
 // The settings of a series, with its mask decoded at the first image's size.
@@ -263,13 +260,12 @@ Outcome MapSeries(const Arguments& a, const LevelTables& found, const RunSetting
     }
     auto started = std::chrono::steady_clock::now();
     outputs->Keep();
-    bool encoded = EncodeClip(job.input, source.info, tables, job.output, &error);
+    Outcome encoded = EncodeClip(job.input, source.info, tables, job.output);
     double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!encoded) {
-      report->Clip(job, PageStatus::kFailed, error, took, source.info);
-      // An empty reason is a stop.
-      return error.empty() ? Outcome::Stopped() : Failed(error);
+    if (!encoded.done()) {
+      report->Clip(job, PageStatus::kFailed, encoded.failure(), took, source.info);
+      return Said(encoded);
     }
     report->Clip(job, PageStatus::kDone, "", took, source.info);
     char seconds[32];
@@ -284,7 +280,7 @@ Outcome MapSeries(const Arguments& a, const LevelTables& found, const RunSetting
   plan.tables = &tables;
   plan.stopRequested = stop;
   plan.settings.reviewFolder = report->folder();
-  plan.workers = a.jobs > 0 ? a.jobs : DefaultMappingJobs(plan.jobs);
+  plan.workers = a.jobs > 0 ? a.jobs : DefaultMappingJobs(plan.jobs, stop);
   outputs->Keep();
   std::vector<BatchImage> each;
   BatchCounts counts = RunBatch(plan, nullptr, report->wanted() ? &each : nullptr);
@@ -304,7 +300,7 @@ Outcome Apply(const Arguments& a, StopRequested stop) {
   std::vector<std::string> images;
   if (!(step = Said(GatherImages(a, 0, &images))).done()) return step;
   OutputPlan outputs;
-  step = outputs.Plan(a, images, {a.mask, a.stats, a.from == "-" ? "" : a.from}, prefix);
+  step = outputs.Plan(a, images, {a.mask, a.stats, a.from == "-" ? "" : a.from}, prefix, stop);
   if (!Said(step).done()) return step;
   RunReport report;
   if (!report.Begin(a, outputs.jobs(), kVersion)) return Outcome::Failed("the report");
@@ -349,9 +345,10 @@ Outcome Match(const Arguments& a, StopRequested stop) {
   std::vector<std::string> readOnly{reference, a.mask, a.referenceMask,
                                     a.from == "-" ? "" : a.from};
   OutputPlan outputs;
-  if (!(step = Said(outputs.Plan(a, images, readOnly, prefix))).done()) return step;
+  if (!(step = Said(outputs.Plan(a, images, readOnly, prefix, stop))).done()) return step;
   readOnly.insert(readOnly.end(), images.begin(), images.end());
-  if (!(step = Said(CheckStatsOutput(a, readOnly, outputs.jobs(), prefix))).done()) return step;
+  step = Said(CheckStatsOutput(a, readOnly, outputs.jobs(), prefix, stop));
+  if (!step.done()) return step;
   RunReport report;
   if (!report.Begin(a, outputs.jobs(), kVersion)) return Outcome::Failed("the report");
 

@@ -16,15 +16,12 @@
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// Whether a stop signal came; main hands the command its own.
-using StopRequested = bool (*)();
-
-// The command, its failures said on the way. A batch asks stopRequested
-// before each new image.
 // "" when every output the command line names (-o, or the names
 // output_names.h gives the images on it) can be named and is in a format
 // results are written in; otherwise the usage error's line. (The images of
 // a --from list are named with the plan, output_plan.h.)
 std::string OutputFormatProblem(const Arguments& arguments);
 
+// The command, its failures said on the way. A batch asks stopRequested
+// before each new image, the check of the outputs between its lookups.
 Outcome RunCommand(const Arguments& arguments, StopRequested stopRequested);

@@ -85,6 +85,7 @@ HelperProcess::Read HelperProcess::Fill() {
   }
   for (;;) {
     if (StopSignal() != 0) {
+      stopped_ = true;
       Kill();
       return Read::kStopped;
     }
@@ -154,12 +155,14 @@ bool HelperProcess::Wait() {
   while (waitpid(pid_, &status, 0) < 0) {
     if (errno != EINTR) break;
     if (StopSignal() != 0) {
+      stopped_ = true;
       Kill();
       return false;
     }
   }
   pid_ = -1;
-  return StopSignal() == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  stopped_ = stopped_ || StopSignal() != 0;
+  return !stopped_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void HelperProcess::Kill() {

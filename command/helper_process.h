@@ -42,6 +42,9 @@ class HelperProcess {
   // The last line it wrote to its standard error that says something.
   std::string LastError() const;
 
+  // Whether a stop signal ended it: a read or the wait saw one and killed it.
+  bool stopped() const { return stopped_; }
+
  private:
   Read Fill();  // more bytes into buffer_
 
@@ -49,6 +52,7 @@ class HelperProcess {
   int output_ = -1;
   int errors_ = -1;
   bool ended_ = false;  // its output is at its end
+  bool stopped_ = false;
   std::vector<std::uint8_t> buffer_;
   std::size_t taken_ = 0;
 };

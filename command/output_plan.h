@@ -22,9 +22,11 @@ class OutputPlan {
   ~OutputPlan();
 
   // The outputs of images, checked against readOnly (every other file the
-  // run reads) and the prefix's statistics file.
+  // run reads) and the prefix's statistics file; stopped when stop ended
+  // the check.
   Outcome Plan(const Arguments& arguments, const std::vector<std::string>& images,
-               const std::vector<std::string>& readOnly, const WinePrefix& prefix);
+               const std::vector<std::string>& readOnly, const WinePrefix& prefix,
+               StopRequested stop);
   // The run goes ahead (what it writes keeps its folders).
   void Keep() {}
 
@@ -41,6 +43,7 @@ class OutputPlan {
 
 // An output for --stats is checked like an image's output, and more: it is
 // never an output of the run (jobs), and what is there already is replaced
-// only when it is a statistics file itself. None: done.
+// only when it is a statistics file itself. None: done. stop as for Plan.
 Outcome CheckStatsOutput(const Arguments& arguments, const std::vector<std::string>& readOnly,
-                         const std::vector<Job>& jobs, const WinePrefix& prefix);
+                         const std::vector<Job>& jobs, const WinePrefix& prefix,
+                         StopRequested stop = nullptr);

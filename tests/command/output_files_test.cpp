@@ -71,6 +71,18 @@ TEST_F(OutputFiles, RefusedBeforeAnyRun) {
 // What lies at the path decides, as it does for cp: devices, FIFOs, sockets
 // and dangling links are refused; a link is written through to its target;
 // an existing file keeps its permissions.
+// The stop test handed down ends the check before its lookups, however long
+// the list; without a stop the same list is checked whole.
+TEST_F(OutputFiles, AStopEndsTheCheckAsStopped) {
+  std::vector<Job> jobs;
+  for (int i = 0; i < 5000; ++i) {
+    jobs.push_back({P("in.png"), P("out-" + std::to_string(i) + ".png")});
+  }
+  jobs.push_back({P("in.png"), P("in.png")});
+  EXPECT_TRUE(CheckOutputs(jobs, {P("in.png")}, P("stats"), [] { return true; }).stopped());
+  EXPECT_TRUE(CheckOutputs(jobs, {P("in.png")}, P("stats"), [] { return false; }).failed());
+}
+
 TEST_F(OutputFiles, WhatLiesAtThePathIsNeverDestroyed) {
   const std::string stats = P("stats");
   ASSERT_EQ(mkfifo(P("fifo").c_str(), 0644), 0);
