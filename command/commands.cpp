@@ -139,6 +139,21 @@ Outcome Analyze(const Arguments& a) {
   return Outcome::Done();
 }
 
+// The planned batch, its images handed to the report, and the count said
+// when there is more than one image or not all were done.
+Outcome RunAndCount(const BatchPlan& plan, HostProcess* first, OutputPlan* outputs,
+                    RunReport* report) {
+  outputs->Keep();
+  std::vector<BatchImage> each;
+  BatchCounts counts = RunBatch(plan, first, report->wanted() ? &each : nullptr);
+  report->Images(plan.jobs, each);
+  std::string count = CountLine(plan, counts);
+  if (plan.jobs.size() > 1 || counts.stopped || counts.notDone > 0) Status().Line(count);
+  if (counts.stopped) return Outcome::Stopped();
+  // Each failure was said with its image.
+  return counts.failed == 0 && counts.notDone == 0 ? Outcome::Done() : Outcome::Failed(count);
+}
+
 // apply, and the apply half of match (after its analysis, in the same lock).
 // The mask is decoded at the size of the batch's first image.
 Outcome ApplyBatch(const Arguments& a, const HostLaunch& launch, OutputPlan* outputs,
@@ -165,15 +180,7 @@ Outcome ApplyBatch(const Arguments& a, const HostLaunch& launch, OutputPlan* out
   // One dialog at a time.
   plan.workers =
       a.dialog ? 1 : (a.jobs > 0 ? a.jobs : DefaultJobs(plan.jobs, ThisMachine(), stop));
-  outputs->Keep();
-  std::vector<BatchImage> each;
-  BatchCounts counts = RunBatch(plan, first, report->wanted() ? &each : nullptr);
-  report->Images(plan.jobs, each);
-  std::string count = CountLine(plan, counts);
-  if (plan.jobs.size() > 1 || counts.stopped || counts.notDone > 0) Status().Line(count);
-  if (counts.stopped) return Outcome::Stopped();
-  // Each failure was said with its image.
-  return counts.failed == 0 && counts.notDone == 0 ? Outcome::Done() : Outcome::Failed(count);
+  return RunAndCount(plan, first, outputs, report);
 }
 
 // A clip is graded as a series of its frames.
@@ -281,15 +288,7 @@ Outcome MapSeries(const Arguments& a, const LevelTables& found, const RunSetting
   plan.stopRequested = stop;
   plan.settings.reviewFolder = report->folder();
   plan.workers = a.jobs > 0 ? a.jobs : DefaultMappingJobs(plan.jobs, stop);
-  outputs->Keep();
-  std::vector<BatchImage> each;
-  BatchCounts counts = RunBatch(plan, nullptr, report->wanted() ? &each : nullptr);
-  report->Images(plan.jobs, each);
-  std::string count = CountLine(plan, counts);
-  if (plan.jobs.size() > 1 || counts.stopped || counts.notDone > 0) Status().Line(count);
-  if (counts.stopped) return Outcome::Stopped();
-  // Each failure was said with its image.
-  return counts.failed == 0 && counts.notDone == 0 ? Outcome::Done() : Outcome::Failed(count);
+  return RunAndCount(plan, nullptr, outputs, report);
 }
 
 Outcome Apply(const Arguments& a, StopRequested stop) {

@@ -2,21 +2,16 @@
 #include "command/helper_process.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "command/child_spawn.h"
 #include "command/signals.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,49 +26,23 @@ HelperProcess::~HelperProcess() {
 }
 
 bool HelperProcess::Start(const std::vector<std::string>& argv, std::string* error) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+  ChildLaunch launch;
+  launch.argv = argv;
+  launch.errorsName = "orvane-helper-stderr";
+  Child child = SpawnChild(launch);
+  if (child.pipeError != 0) {
+    *error = std::string("cannot make a pipe: ") + std::strerror(child.pipeError);
     return false;
   }
-  errors_ = static_cast<int>(syscall(SYS_memfd_create, "orvane-helper-stderr", MFD_CLOEXEC));
-  if (errors_ < 0) errors_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  int failed = 0;
-  auto check = [&failed](int code) {
-    if (failed == 0) failed = code;
-  };
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  bool haveActions = posix_spawn_file_actions_init(&actions) == 0;
-  bool haveAttributes = posix_spawnattr_init(&attributes) == 0;
-  if (!haveActions || !haveAttributes) check(ENOMEM);
-  if (failed == 0) {
-    check(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0));
-    check(posix_spawn_file_actions_adddup2(&actions, out[1], 1));
-    check(posix_spawn_file_actions_adddup2(&actions, errors_, 2));
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
-    check(posix_spawnattr_setsigdefault(&attributes, &defaults));
-    check(posix_spawnattr_setpgroup(&attributes, 0));
-    check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF));
-  }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (failed == 0) check(posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ));
-  if (haveActions) posix_spawn_file_actions_destroy(&actions);
-  if (haveAttributes) posix_spawnattr_destroy(&attributes);
-  close(out[1]);
-  if (failed != 0) {
-    close(out[0]);
+  errors_ = child.errors;
+  if (child.spawnError != 0) {
+    int failed = child.spawnError;
     *error = "cannot run " + argv[0] + ": " + std::strerror(failed) +
              (failed == ENOENT ? " (it comes with Debian's " + argv[0] + " package)" : "");
     return false;
   }
-  pid_ = pid;
-  output_ = out[0];
+  pid_ = child.pid;
+  output_ = child.output;
   return true;
 }
 

@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,6 +13,7 @@
 
 #include <cstring>
 
+#include "command/child_spawn.h"
 #include "command/signals.h"
 
 namespace {
@@ -37,13 +36,6 @@ void CloseFd(int* fd) {
   *fd = -1;
 }
 
-std::vector<char*> Pointers(const std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  for (const std::string& s : strings) p.push_back(const_cast<char*>(s.c_str()));
-  p.push_back(nullptr);
-  return p;
-}
-
 }  // namespace
 
 HostProcess::~HostProcess() {
@@ -53,65 +45,24 @@ HostProcess::~HostProcess() {
 
 Outcome HostProcess::Start(const HostLaunch& launch) {
   if (StopSignal() != 0) return Outcome::Stopped();
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0) {
-    return Outcome::Failed(std::string("cannot make a pipe: ") + std::strerror(errno));
+  ChildLaunch child;
+  child.argv = launch.argv;
+  child.environment = &launch.environment;
+  child.workingFolder = launch.workingFolder;
+  child.input = true;
+  child.errorsName = "orvane-host-stderr";
+  Child started = SpawnChild(child);
+  if (started.pipeError != 0) {
+    return Outcome::Failed(std::string("cannot make a pipe: ") + std::strerror(started.pipeError));
   }
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    int reason = errno;
-    close(in[0]);
-    close(in[1]);
-    return Outcome::Failed(std::string("cannot make a pipe: ") + std::strerror(reason));
+  errors_ = started.errors;
+  if (started.spawnError != 0) {
+    return Outcome::Failed("cannot start " + launch.argv[0] + ": " +
+                           std::strerror(started.spawnError));
   }
-  errors_ = static_cast<int>(syscall(SYS_memfd_create, "orvane-host-stderr", MFD_CLOEXEC));
-  if (errors_ < 0) errors_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
-
-  // Every set-up call answers an error number; the first one that fails
-  // ends the start with its reason, before anything is spawned.
-  int failed = 0;
-  auto check = [&failed](int code) {
-    if (failed == 0) failed = code;
-  };
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  bool haveActions = posix_spawn_file_actions_init(&actions) == 0;
-  bool haveAttributes = posix_spawnattr_init(&attributes) == 0;
-  if (!haveActions || !haveAttributes) check(ENOMEM);
-  if (failed == 0) {
-    check(posix_spawn_file_actions_adddup2(&actions, in[0], 0));
-    check(posix_spawn_file_actions_adddup2(&actions, out[1], 1));
-    check(posix_spawn_file_actions_adddup2(&actions, errors_, 2));
-    if (!launch.workingFolder.empty()) {
-      check(posix_spawn_file_actions_addchdir_np(&actions, launch.workingFolder.c_str()));
-    }
-    // Its own process group: the terminal's Ctrl-C is this command's to
-    // handle. The stop signals' dispositions are set back to the defaults.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
-    check(posix_spawnattr_setsigdefault(&attributes, &defaults));
-    check(posix_spawnattr_setpgroup(&attributes, 0));
-    check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF));
-  }
-
-  std::vector<char*> argv = Pointers(launch.argv);
-  std::vector<char*> envp = Pointers(launch.environment);
-  pid_t pid = -1;
-  if (failed == 0) {
-    check(posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()));
-  }
-  if (haveActions) posix_spawn_file_actions_destroy(&actions);
-  if (haveAttributes) posix_spawnattr_destroy(&attributes);
-  close(in[0]);
-  close(out[1]);
-  if (failed != 0) {
-    close(in[1]);
-    close(out[0]);
-    return Outcome::Failed("cannot start " + launch.argv[0] + ": " + std::strerror(failed));
-  }
-  pid_ = pid;
-  toHost_ = in[1];
-  fromHost_ = out[0];
+  pid_ = started.pid;
+  toHost_ = started.input;
+  fromHost_ = started.output;
   // An image is tens of megabytes: a larger pipe means far fewer switches
   // between the two processes (the system's limit caps it; failure is fine).
   fcntl(toHost_, F_SETPIPE_SZ, kPipeBytes);
@@ -119,7 +70,7 @@ Outcome HostProcess::Start(const HostLaunch& launch) {
   // stop or the host's end is seen.
   fcntl(toHost_, F_SETFL, fcntl(toHost_, F_GETFL) | O_NONBLOCK);
   fcntl(fromHost_, F_SETPIPE_SZ, kPipeBytes);
-  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   hostGone_ = false;
   return Outcome::Done();
 }
