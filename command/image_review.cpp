@@ -98,9 +98,12 @@ void ReviewAfter(ImageReview* review, const std::uint8_t* pixels, std::uint32_t 
         continue;
       }
       std::uint8_t to = pixels[static_cast<std::size_t>(first) * planes + plane];
-      std::uint8_t toLast =
-          pixels[static_cast<std::size_t>(review->places->last[plane][level]) * planes + plane];
-      if (to != toLast) review->oneTable = false;
+      // A result smaller than the image may hold the first pixel of a level
+      // and not its last.
+      std::uint32_t last = review->places->last[plane][level];
+      if (last < count && pixels[static_cast<std::size_t>(last) * planes + plane] != to) {
+        review->oneTable = false;
+      }
       review->tables[plane][level] = to;
     }
   }

@@ -334,6 +334,8 @@ std::string EscapeHtml(const std::string& text) {
             out += c;
           }
       }
+    } else if (n == 2 && c == '\xC2' && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      out += "\xEF\xBF\xBD";  // the C1 controls, U+0080 to U+009F
     } else {
       out.append(text, i, n);
     }

@@ -24,6 +24,15 @@ foreach(src IN LISTS ORVANE_FUZZERS)
     foreach(part cube_lut level_tables output_files paths signals report status_printer)
       target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command/${part}.cpp)
     endforeach()
+  elseif(name STREQUAL "report_page_fuzzer")
+    # The page and its plots, and the review's thumbnails through libvips.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
+    foreach(part report_page report_svg image_review report_folder vips_support
+                 output_files paths signals report status_printer)
+      target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command/${part}.cpp)
+    endforeach()
+    target_link_libraries(${name} PRIVATE PkgConfig::VIPS)
   endif()
   add_test(NAME fuzz.${corpus}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/run_fuzzer.sh $<TARGET_FILE:${name}>

@@ -113,6 +113,15 @@ TEST_F(ReportPageTest, TablesReadOffThePairWithUnknownLevelsAndThumbnails) {
   ReviewBefore(&review, before.data(), 300, 100, 3, nullptr, dir_, "odd");
   ReviewAfter(&review, after.data(), 300, 100, 3, dir_, "odd");
   EXPECT_FALSE(review.oneTable);
+  // A result smaller than the image (its first 40 rows): read within it
+  // only; the levels whose first pixel it lacks are unknown.
+  ImageReview cut;
+  ReviewBefore(&cut, before.data(), 300, 100, 3, nullptr, dir_, "cut");
+  std::vector<std::uint8_t> rows(before.begin(), before.begin() + 300 * 40 * 3);
+  ReviewAfter(&cut, rows.data(), 300, 40, 3, dir_, "cut");
+  EXPECT_EQ(cut.tables[0][149], 149);
+  EXPECT_EQ(cut.tables[2][200], 200);
+  EXPECT_EQ(cut.tables[2][201], -1);
 }
 
 TEST_F(ReportPageTest, HistogramsCountTheSelectedPixelsOnly) {
@@ -183,6 +192,26 @@ TEST_F(ReportPageTest, PageEscapesTextAndDrawsOnePathADataSet) {
   // The counts line says both outcomes.
   EXPECT_NE(html.find(">1 done<"), std::string::npos);
   EXPECT_NE(html.find(">1 failed<"), std::string::npos);
+}
+
+// What a file name may hold that is no text: each becomes one U+FFFD a
+// byte or character, and markup its references.
+TEST(EscapeHtml, KeepsTextAndReplacesWhatIsNone) {
+  const std::string bad = "\xEF\xBF\xBD";
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c&#39;"},
+      {"\xC3\xBC\xE6\x97\xA5\xF0\x9F\x8E\x9E \xC2\xA0",
+       "\xC3\xBC\xE6\x97\xA5\xF0\x9F\x8E\x9E \xC2\xA0"},
+      {std::string("a\0b\tc\x1B[31m\x7F", 11), "a" + bad + "b" + bad + "c" + bad + "[31m" + bad},
+      {"\xC2\x80 \xC2\x85 \xC2\x96 \xC2\x9F", bad + " " + bad + " " + bad + " " + bad},
+      {"\xC0\xBC", bad + bad},          // an overlong '<'
+      {"\xED\xA0\x80", bad + bad + bad},  // a surrogate
+      {"\xE6\x97", bad + bad},          // cut short
+      {"\xF4\x90\x80\x80", bad + bad + bad + bad},  // past U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeHtml(c.in), c.out) << c.in;
 }
 
 TEST_F(ReportPageTest, PlotsPassOverUnknownLevels) {
