@@ -435,12 +435,12 @@ Outcome Histogram(const Arguments& a) {
   return Outcome::Done();
 }
 
-// A request with no image (about, describe) and its answer.
+// A request with no image (about, describe) and its answer, with the Wine
+// prefix it was asked in.
 Outcome AskHost(const Arguments& a, RequestKind kind, const std::string& needsDisplay,
-                HostAnswer* answer) {
-  WinePrefix prefix;
+                HostAnswer* answer, WinePrefix* prefix) {
   HostLaunch launch;
-  Outcome step = Prepare(a, needsDisplay, &prefix, &launch);
+  Outcome step = Prepare(a, needsDisplay, prefix, &launch);
   if (!step.done()) return step;
   HostProcess host;
   if (!(step = Said(host.Start(launch))).done()) return step;
@@ -456,7 +456,8 @@ Outcome AskHost(const Arguments& a, RequestKind kind, const std::string& needsDi
 
 Outcome About(const Arguments& a) {
   HostAnswer answer;
-  Outcome step = AskHost(a, RequestKind::kAbout, "about", &answer);
+  WinePrefix prefix;
+  Outcome step = AskHost(a, RequestKind::kAbout, "about", &answer, &prefix);
   if (!step.done()) return step;
   if (answer.result != 0) return Failed(answer.resultText);
   return Outcome::Done();
@@ -465,24 +466,21 @@ Outcome About(const Arguments& a) {
 Outcome Version(const Arguments& a) {
   Status().Line(kVersion);
   HostAnswer answer;
-  Outcome step = AskHost(a, RequestKind::kDescribe, "", &answer);
+  WinePrefix prefix;
+  Outcome step = AskHost(a, RequestKind::kDescribe, "", &answer, &prefix);
   if (!step.done()) return step;
+  const ModuleDescription& module = answer.description;
   // The host names the module and the statistics file as Wine sees them
   // (through a link, through dosdevices); the user gets them as they know them.
-  WinePrefix prefix;
-  std::string error;
-  bool resolved = ResolveWinePrefix(&prefix, &error);
-  for (const std::string& note : answer.notes) {
-    if (note.rfind("module: ", 0) == 0) {
-      Status().Line("module: " + (a.plugin.empty()
-                                      ? FolderOf(AbsolutePath(HostProgram(a))) + "/Orvane.8bf"
-                                      : a.plugin));
-    } else if (resolved && note.rfind("statistics file: ", 0) == 0) {
-      Status().Line("statistics file: " + prefix.statistics);
-    } else {
-      Status().Line(note);
-    }
-  }
+  Status().Line("module: " + (a.plugin.empty()
+                                  ? FolderOf(AbsolutePath(HostProgram(a))) + "/Orvane.8bf"
+                                  : a.plugin));
+  Status().Line("name: " + module.name);
+  Status().Line("category: " + module.category);
+  Status().Line("filter interface: " + std::to_string(module.interfaceVersion >> 16) + "." +
+                std::to_string(module.interfaceVersion & 0xFFFF));
+  Status().Line("entry point: " + module.entryPoint);
+  Status().Line("statistics file: " + prefix.statistics);
   return Outcome::Done();
 }
 

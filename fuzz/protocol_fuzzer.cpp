@@ -19,12 +19,18 @@ bool Same(const HostRequest& a, const HostRequest& b) {
          a.sharedSlot == b.sharedSlot && a.sharedPath == b.sharedPath;
 }
 
+bool Same(const ModuleDescription& a, const ModuleDescription& b) {
+  return a.module == b.module && a.name == b.name && a.category == b.category &&
+         a.interfaceVersion == b.interfaceVersion && a.entryPoint == b.entryPoint &&
+         a.statisticsFile == b.statisticsFile;
+}
+
 bool Same(const HostAnswer& a, const HostAnswer& b) {
   return a.kind == b.kind && a.result == b.result && a.selector == b.selector &&
          a.recordedMode == b.recordedMode && a.resultText == b.resultText &&
-         a.hostError == b.hostError && a.notes == b.notes && a.width == b.width &&
-         a.height == b.height && a.planes == b.planes && a.pixels == b.pixels &&
-         a.pixelsInPlace == b.pixelsInPlace;
+         a.hostError == b.hostError && Same(a.description, b.description) &&
+         a.width == b.width && a.height == b.height && a.planes == b.planes &&
+         a.pixels == b.pixels && a.pixelsInPlace == b.pixelsInPlace;
 }
 
 template <typename Frame>

@@ -1,19 +1,15 @@
-// module_description.h - a module's property list in words, for the answer
-// to a describe request.
+// module_description.h - a module's property list as the answer to a
+// describe request gives it.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "host/property_list.h"
+#include "host/protocol.h"
 
-// One note a property, in this order, each "label: value":
-//   module: PATH           the module as the host was asked to load it
-//   name: Orvane...        the menu entry
-//   category: ZEV          the menu category
-//   filter interface: 4.0  major.minor of the interface version
-//   entry point: ENTRYPOINT
-//   statistics file: PATH  where the module keeps its statistics, as the
-//                          command's system names it
-std::vector<std::string> DescribeModule(const PropertyList& list, const std::string& shownPath,
-                                        const std::string& statisticsFile);
+// The property list's name, category, interface version and entry point,
+// with the module named shownPath (as the host was asked to load it) and
+// the statistics file where the module keeps its statistics, as the
+// command's system names it.
+ModuleDescription DescribeModule(const PropertyList& list, const std::string& shownPath,
+                                 const std::string& statisticsFile);

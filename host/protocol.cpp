@@ -116,6 +116,73 @@ bool ReadText(const ByteReader& in, std::string* text, std::string* error) {
   return true;
 }
 
+// The describe answer's fields, in the order they are written: a tag of
+// four characters, then a text. The interface version's text is its 32-bit
+// number; the others are words.
+struct Field {
+  std::uint8_t tag[4];
+  std::string ModuleDescription::*text;  // null: the interface version
+};
+
+const Field kFields[] = {
+    {{'m', 'o', 'd', 'l'}, &ModuleDescription::module},
+    {{'n', 'a', 'm', 'e'}, &ModuleDescription::name},
+    {{'c', 'a', 't', 'g'}, &ModuleDescription::category},
+    {{'i', 'n', 't', 'f'}, nullptr},
+    {{'e', 'n', 't', 'r'}, &ModuleDescription::entryPoint},
+    {{'s', 't', 'a', 't'}, &ModuleDescription::statisticsFile},
+};
+
+// What a field's text is; empty for a field that says nothing, which is
+// not written and reads back as the same empty value.
+std::string FieldText(const ModuleDescription& d, const Field& f) {
+  if (f.text != nullptr) return d.*f.text;
+  if (d.interfaceVersion == 0) return "";
+  std::uint8_t version[4];
+  Put32(version, d.interfaceVersion);
+  return std::string(version, version + 4);
+}
+
+std::uint32_t FieldCount(const ModuleDescription& d) {
+  std::uint32_t n = 0;
+  for (const Field& f : kFields) n += FieldText(d, f).empty() ? 0 : 1;
+  return n;
+}
+
+bool SendDescription(const ByteWriter& out, const ModuleDescription& d) {
+  for (const Field& f : kFields) {
+    std::string text = FieldText(d, f);
+    if (!text.empty() && !(Send(out, f.tag, 4) && SendText(out, text))) return false;
+  }
+  return true;
+}
+
+// One field into d; a tag this side does not know (a later host's) is
+// passed over.
+bool ReadField(const ByteReader& in, ModuleDescription* d, std::string* error) {
+  std::uint8_t tag[4];
+  std::string text;
+  if (!in.read(in.context, tag, 4)) {
+    *error = "the stream ended inside a field";
+    return false;
+  }
+  if (!ReadText(in, &text, error)) return false;
+  for (const Field& f : kFields) {
+    if (std::memcmp(tag, f.tag, 4) != 0) continue;
+    if (f.text != nullptr) {
+      d->*f.text = std::move(text);
+    } else if (text.size() == 4) {
+      d->interfaceVersion = Get32(reinterpret_cast<const std::uint8_t*>(text.data()));
+    } else {
+      *error =
+          "an interface version of " + std::to_string(text.size()) + " bytes (4 are taken)";
+      return false;
+    }
+    break;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ImageFieldsValid(std::uint32_t width, std::uint32_t height, std::uint32_t planes,
@@ -234,15 +301,11 @@ bool WriteAnswer(const ByteWriter& out, const HostAnswer& answer) {
     Put32(header + 24, answer.height);
     Put32(header + 28, answer.planes);
   }
-  std::size_t notes = answer.notes.size() > kMostNotes ? kMostNotes : answer.notes.size();
-  Put32(header + 32, static_cast<std::uint32_t>(notes));
+  Put32(header + 32, FieldCount(answer.description));
   header[36] = answer.pixelsInPlace ? 1 : 0;
   if (!Send(out, header, sizeof header) || !SendText(out, answer.resultText) ||
-      !SendText(out, answer.hostError)) {
+      !SendText(out, answer.hostError) || !SendDescription(out, answer.description)) {
     return false;
-  }
-  for (std::size_t i = 0; i < notes; ++i) {
-    if (!SendText(out, answer.notes[i])) return false;
   }
   return !pixels || Send(out, answer.pixels.data(), answer.pixels.size());
 }
@@ -260,9 +323,14 @@ FrameStatus ReadAnswer(const ByteReader& in, HostAnswer* answer, std::string* er
   answer->width = Get32(header + 20);
   answer->height = Get32(header + 24);
   answer->planes = Get32(header + 28);
-  std::uint32_t notes = Get32(header + 32);
-  if (notes > kMostNotes || Get32(header + 36) > 1) {
-    *error = "an answer with " + std::to_string(notes) + " notes or unknown fields";
+  std::uint32_t fields = Get32(header + 32);
+  if (fields > kMostFields) {
+    *error = "an answer with " + std::to_string(fields) + " fields (" +
+             std::to_string(kMostFields) + " are taken)";
+    return FrameStatus::kBroken;
+  }
+  if (Get32(header + 36) > 1) {
+    *error = "an answer with unknown fields";
     return FrameStatus::kBroken;
   }
   answer->pixelsInPlace = header[36] == 1;
@@ -281,9 +349,8 @@ FrameStatus ReadAnswer(const ByteReader& in, HostAnswer* answer, std::string* er
   if (!ReadText(in, &answer->resultText, error) || !ReadText(in, &answer->hostError, error)) {
     return FrameStatus::kBroken;
   }
-  answer->notes.resize(notes);
-  for (std::string& note : answer->notes) {
-    if (!ReadText(in, &note, error)) return FrameStatus::kBroken;
+  for (std::uint32_t i = 0; i < fields; ++i) {
+    if (!ReadField(in, &answer->description, error)) return FrameStatus::kBroken;
   }
   if (!pixels || answer->pixelsInPlace) return FrameStatus::kOk;
   std::size_t bytes = ImageBytes(answer->width, answer->height, answer->planes);

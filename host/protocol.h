@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-constexpr std::uint32_t kProtocolVersion = 1;
+constexpr std::uint32_t kProtocolVersion = 2;
 
 // Requests, in the header's kind field.
 enum class RequestKind : std::uint32_t {
   kRun = 1,       // run the module on the image that follows
   kAbout = 2,     // selector 0: the module's about box
-  kDescribe = 3,  // the module's property list, in the answer's notes
+  kDescribe = 3,  // the module's property list, in the answer's description
   kStop = 4,      // the user asked to stop: the run in hand ends through the abort test
   kQuit = 5,      // no more requests: the host unloads the module and exits
   kShare = 6,     // a file, by its Unix path, that later runs' pixels lie in
@@ -37,7 +37,7 @@ constexpr std::uint32_t kSharedSlots = 4;
 constexpr std::uint32_t kMostImageSide = 30000;
 constexpr std::uint64_t kMostImagePixels = 200ull * 1000 * 1000;
 constexpr std::uint32_t kMostTextBytes = 64 * 1024;
-constexpr std::uint32_t kMostNotes = 64;
+constexpr std::uint32_t kMostFields = 64;
 
 struct HostRequest {
   RequestKind kind = RequestKind::kRun;
@@ -63,6 +63,20 @@ struct HostRequest {
   const std::uint8_t* maskFrom = nullptr;
 };
 
+// What a describe answer says of the module. On the wire each is a field of
+// its own, a tag and a value, so a reader passes over the fields it does not
+// know and finds the ones it does in any order.
+struct ModuleDescription {
+  std::string module;     // the module as the host was asked to load it
+  std::string name;       // the menu entry
+  std::string category;   // the menu category
+  std::uint32_t interfaceVersion = 0;  // the filter interface: major in the high half
+  std::string entryPoint;
+  // The module's statistics file as a Linux path, as Wine's drive mapping
+  // names it (through the prefix's drive link); it may not exist yet.
+  std::string statisticsFile;
+};
+
 struct HostAnswer {
   RequestKind kind = RequestKind::kRun;  // the request answered
   std::int16_t result = 0;      // the module's result word (the first non-zero), or 0
@@ -70,7 +84,7 @@ struct HostAnswer {
   std::uint32_t recordedMode = 0;  // the mode Finish handed back, 0 if none
   std::string resultText;       // the result in words
   std::string hostError;        // set when the host itself could not do the request
-  std::vector<std::string> notes;
+  ModuleDescription description;  // describe: the module; empty otherwise
   std::uint32_t width = 0;      // the image after the run, when pixels is not empty
   std::uint32_t height = 0;
   std::uint32_t planes = 0;

@@ -101,7 +101,7 @@ HostAnswer DescribeAnswer(const FilterSession* session, const std::string& shown
   HostAnswer answer = Answer(RequestKind::kDescribe, 0, 0);
   SetHostError(&answer, loadError);
   if (loadError.empty() && session != nullptr) {
-    answer.notes =
+    answer.description =
         DescribeModule(session->module.properties, shownModule, StatisticsFileLocation());
   }
   return answer;

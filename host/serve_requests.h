@@ -21,6 +21,6 @@ ServeEnd ServeRequests(FilterSession* session, RequestQueue* queue, const ByteWr
                        const std::string& shownModule, std::string* error);
 
 // The answer a describe request gets; also the one answer of a host whose
-// module did not load (hostError set, no notes).
+// module did not load (hostError set, no description).
 HostAnswer DescribeAnswer(const FilterSession* session, const std::string& shownModule,
                           const std::string& loadError);

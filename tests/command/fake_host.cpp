@@ -88,7 +88,7 @@ int main() {
     HostAnswer answer;
     answer.kind = request.kind;
     if (request.kind == RequestKind::kDescribe) {
-      answer.notes = {"filter module: the fake host's"};
+      answer.description.name = "the fake host's module";
     } else if (request.kind == RequestKind::kShare) {
       if (noShare) {
         answer.hostError = "the fake host shares nothing";

@@ -50,6 +50,15 @@ HostRequest SharedRun(int slot, bool mask) {
   return r;
 }
 
+HostAnswer Describe() {
+  HostAnswer a;
+  a.kind = RequestKind::kDescribe;
+  a.resultText = "done";
+  a.description = ModuleDescription{"C:\\filters\\Orvane.8bf", "Orvane...", "ZEV", 0x00040000,
+                                    "ENTRYPOINT", "/home/u/.wine/dosdevices/c:/e11hh33"};
+  return a;
+}
+
 HostAnswer SomeAnswer(bool pixels) {
   HostAnswer a;
   a.kind = RequestKind::kRun;
@@ -58,7 +67,8 @@ HostAnswer SomeAnswer(bool pixels) {
   a.recordedMode = kApply;
   a.resultText = "nothing selected";
   a.hostError = pixels ? "" : "the host could not";
-  a.notes = {"one", "", "日本"};
+  a.description.name = "日本";  // any answer may carry fields; a describe's do
+  a.description.interfaceVersion = 0x00040001;
   if (pixels) {
     a.width = 3;
     a.height = 2;
@@ -89,7 +99,12 @@ void ExpectSame(const HostAnswer& a, const HostAnswer& b) {
   EXPECT_EQ(a.recordedMode, b.recordedMode);
   EXPECT_EQ(a.resultText, b.resultText);
   EXPECT_EQ(a.hostError, b.hostError);
-  EXPECT_EQ(a.notes, b.notes);
+  EXPECT_EQ(a.description.module, b.description.module);
+  EXPECT_EQ(a.description.name, b.description.name);
+  EXPECT_EQ(a.description.category, b.description.category);
+  EXPECT_EQ(a.description.interfaceVersion, b.description.interfaceVersion);
+  EXPECT_EQ(a.description.entryPoint, b.description.entryPoint);
+  EXPECT_EQ(a.description.statisticsFile, b.description.statisticsFile);
   EXPECT_EQ(a.width, b.width);
   EXPECT_EQ(a.height, b.height);
   EXPECT_EQ(a.planes, b.planes);
@@ -141,7 +156,11 @@ TEST(HostProtocol, EveryKindComesBackAsWrittenFrameAfterFrame) {
   HostAnswer inPlace = SomeAnswer(true);
   inPlace.pixels.clear();
   inPlace.pixelsInPlace = true;
-  const HostAnswer answers[] = {SomeAnswer(true), SomeAnswer(false), inPlace, HostAnswer{}};
+  HostAnswer partly = Describe();
+  partly.description.category.clear();
+  partly.description.interfaceVersion = 0;
+  const HostAnswer answers[] = {SomeAnswer(true), SomeAnswer(false), inPlace, Describe(), partly,
+                                HostAnswer{}};
   MemoryStream back;
   for (const HostAnswer& a : answers) ASSERT_TRUE(WriteAnswer(MemoryWriter(&back), a));
   ByteReader answersIn = MemoryReader(&back);
@@ -156,7 +175,7 @@ TEST(HostProtocol, EveryKindComesBackAsWrittenFrameAfterFrame) {
 
 TEST(HostProtocol, TheRequestHeaderLiesAsDocumented) {
   std::vector<std::uint8_t> bytes = Frame(RunRequest(2, 1, 3, true));
-  const std::uint8_t header[32] = {'O', 'R', 'V', 'Q', 1, 0, 0, 0, 1, 0, 0, 0,
+  const std::uint8_t header[32] = {'O', 'R', 'V', 'Q', 2, 0, 0, 0, 1, 0, 0, 0,
                                    0x33, 0x78, 0x6F, 0x6D, 1, 1, 0, 0, 2, 0, 0, 0,
                                    1, 0, 0, 0, 3, 0, 0, 0};
   ASSERT_EQ(bytes.size(), 32u + 6 + 2);
@@ -168,12 +187,49 @@ TEST(HostProtocol, TheRequestHeaderLiesAsDocumented) {
   EXPECT_EQ(shared[18], 1);
   EXPECT_EQ(shared[19], 2);
   std::vector<std::uint8_t> share = Frame(Share(1, "/a"));
-  const std::uint8_t shareHead[16] = {'O', 'R', 'V', 'Q', 1, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0};
+  const std::uint8_t shareHead[16] = {'O', 'R', 'V', 'Q', 2, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0};
   ASSERT_EQ(share.size(), 32u + 4 + 2);
   EXPECT_EQ(std::memcmp(share.data(), shareHead, 16), 0);
   EXPECT_EQ(share[32], 2);
   EXPECT_EQ(share[36], '/');
   EXPECT_EQ(SharedBytes(4, 2, 3, true), 24u + 8);
+}
+
+// A describe answer's fields are a tag and a text each, the interface
+// version a 32-bit number; only the fields that say something are sent.
+TEST(HostProtocol, TheDescriptionLiesAsDocumented) {
+  HostAnswer a;
+  a.kind = RequestKind::kDescribe;
+  a.description.name = "Orv";
+  a.description.interfaceVersion = 0x00040001;
+  std::vector<std::uint8_t> bytes = Frame(a);
+  const std::uint8_t fields[] = {'n', 'a', 'm', 'e', 3, 0, 0, 0, 'O', 'r', 'v',
+                                 'i', 'n', 't', 'f', 4, 0, 0, 0, 1, 0, 4, 0};
+  ASSERT_EQ(bytes.size(), 40u + 8 + sizeof fields);
+  EXPECT_EQ(bytes[32], 2) << "two fields";
+  EXPECT_EQ(std::memcmp(bytes.data() + 48, fields, sizeof fields), 0);
+}
+
+// A later host may say more: a field this side does not know is passed over
+// wherever it lies, and the ones it knows are read in any order.
+TEST(HostProtocol, FieldsItDoesNotKnowArePassedOver) {
+  std::vector<std::uint8_t> bytes = {'O', 'R', 'V', 'A', 2, 0, 0, 0, 3, 0, 0, 0};
+  bytes.resize(40, 0);
+  bytes[32] = 4;
+  bytes.insert(bytes.end(), 8, 0);  // the result in words and the host error, empty
+  const std::uint8_t fields[] = {'e', 'n', 't', 'r', 2, 0, 0, 0, 'E', 'P',
+                                 'h', 'o', 's', 't', 3, 0, 0, 0, 'a', 'b', 'c',
+                                 'i', 'n', 't', 'f', 4, 0, 0, 0, 0, 0, 5, 0,
+                                 'n', 'e', 'w', '!', 0, 0, 0, 0};
+  bytes.insert(bytes.end(), fields, fields + sizeof fields);
+  MemoryStream stream{bytes, 0};
+  HostAnswer read;
+  std::string error;
+  ASSERT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error), FrameStatus::kOk) << error;
+  EXPECT_EQ(stream.at, bytes.size());
+  EXPECT_EQ(read.description.entryPoint, "EP");
+  EXPECT_EQ(read.description.interfaceVersion, 0x00050000u);
+  EXPECT_EQ(read.description.name, "");
 }
 
 TEST(HostProtocol, AnAnswersPixelsAreReadIntoTheBufferGivenWhenTheyFitExactly) {
@@ -210,7 +266,7 @@ TEST(HostProtocol, DamagedRequestsAreRefusedWithTheirReason) {
   const std::vector<std::uint8_t> good = Frame(RunRequest(4, 2, 3, true));
   const Damage cases[] = {
       {"another magic", 0, 0x51565258, false, "not a frame of the host protocol"},
-      {"another version", 4, 2, false, "protocol version 2"},
+      {"another version", 4, 3, false, "protocol version 3"},
       {"kind 0", 8, 0, false, "unknown request kind 0"},
       {"kind 7", 8, 7, false, "unknown request kind 7"},
       {"a flag of 2", 16, 0x0102, false, "unknown flags"},
@@ -265,7 +321,7 @@ TEST(HostProtocol, DamagedRequestsAreRefusedWithTheirReason) {
 TEST(HostProtocol, DamagedAnswersAreRefusedWithTheirReason) {
   const std::vector<std::uint8_t> good = Frame(SomeAnswer(true));
   const Damage cases[] = {
-      {"too many notes", 32, 65, false, "65 notes"},
+      {"too many fields", 32, 65, false, "65 fields"},
       {"reserved word set", 36, 2, false, "unknown fields"},
       {"a size but no planes", 28, 0, false, "a size but no planes"},
       {"too wide an image", 20, 40000, false, "40000 x 2"},
@@ -286,18 +342,50 @@ TEST(HostProtocol, DamagedAnswersAreRefusedWithTheirReason) {
     EXPECT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error), FrameStatus::kBroken) << d.what;
     EXPECT_NE(error.find(d.says), std::string::npos) << d.what << ": " << error;
   }
+  // A describe answer's fields follow the header (40 bytes), "done" and an
+  // empty host error: the module's tag at 52, its length at 56.
+  const std::vector<std::uint8_t> described = Frame(Describe());
+  const Damage fieldCases[] = {
+      {"a text in a field longer than allowed", 56, 65537, false, "65537 bytes"},
+      {"cut in a tag", 54, 0, true, "inside a field"},
+      {"cut in a field's text", 64, 0, true, "inside a text"},
+  };
+  for (const Damage& d : fieldCases) {
+    std::vector<std::uint8_t> bytes = described;
+    if (d.cut) {
+      bytes.resize(d.offset);
+    } else {
+      Put32(&bytes, d.offset, d.value);
+    }
+    MemoryStream stream{bytes, 0};
+    HostAnswer read;
+    std::string error;
+    EXPECT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error), FrameStatus::kBroken) << d.what;
+    EXPECT_NE(error.find(d.says), std::string::npos) << d.what << ": " << error;
+  }
+  HostAnswer version;
+  version.description.interfaceVersion = 0x00040000;
+  std::vector<std::uint8_t> bytes = Frame(version);
+  Put32(&bytes, 52, 3);  // the number's text said to be 3 bytes long
+  bytes.pop_back();
+  MemoryStream stream{bytes, 0};
+  HostAnswer read;
+  std::string error;
+  EXPECT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error), FrameStatus::kBroken);
+  EXPECT_NE(error.find("interface version of 3 bytes"), std::string::npos) << error;
 }
 
-TEST(HostProtocol, AWriterCutsTextsAndNotesToWhatEveryReaderTakes) {
-  HostAnswer a;
+TEST(HostProtocol, AWriterCutsTextsToWhatEveryReaderTakes) {
+  HostAnswer a = Describe();
   a.resultText.assign(kMostTextBytes + 100, 'x');
-  a.notes.assign(kMostNotes + 6, "note");
+  a.description.statisticsFile.assign(kMostTextBytes + 1, 'p');
   MemoryStream stream{Frame(a), 0};
   HostAnswer read;
   std::string error;
   ASSERT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error), FrameStatus::kOk) << error;
   EXPECT_EQ(read.resultText.size(), kMostTextBytes);
-  EXPECT_EQ(read.notes.size(), kMostNotes);
+  EXPECT_EQ(read.description.statisticsFile.size(), kMostTextBytes);
+  EXPECT_EQ(read.description.entryPoint, "ENTRYPOINT");
 }
 
 }  // namespace

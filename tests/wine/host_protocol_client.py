@@ -8,7 +8,11 @@ import subprocess
 import threading
 
 RUN, ABOUT, DESCRIBE, STOP, QUIT, SHARE = 1, 2, 3, 4, 5, 6
-VERSION = 1
+VERSION = 2
+# The describe answer's fields by their tags; the interface version is a
+# number, the others are words.
+FIELDS = {b"modl": "module", b"name": "name", b"catg": "category", b"intf": "interface",
+          b"entr": "entry point", b"stat": "statistics file"}
 
 
 def code(text):
@@ -42,15 +46,15 @@ class Answer:
         self.kind = self.result = self.selector = self.recorded_mode = 0
         self.width = self.height = self.planes = 0
         self.result_text = self.host_error = ""
-        self.notes = []
+        self.description = {}  # what a describe answer says, by FIELDS' names
         self.pixels = b""
         self.in_place = False
 
     def __repr__(self):
         return ("Answer(kind=%d result=%d selector=%d mode=%x %dx%dx%d text=%r error=%r "
-                "notes=%r)" % (self.kind, self.result, self.selector, self.recorded_mode,
-                               self.width, self.height, self.planes, self.result_text,
-                               self.host_error, self.notes))
+                "description=%r)" % (self.kind, self.result, self.selector, self.recorded_mode,
+                                     self.width, self.height, self.planes, self.result_text,
+                                     self.host_error, self.description))
 
 
 class Host:
@@ -89,14 +93,26 @@ class Host:
             data += chunk
         return data
 
-    def _text(self):
+    def _bytes(self):
         (n,) = struct.unpack("<I", self._exact(4))
         assert n <= 65536, n
-        return self._exact(n).decode("utf-8")
+        return self._exact(n)
+
+    def _text(self):
+        return self._bytes().decode("utf-8")
+
+    def _field(self, description):
+        tag = self._exact(4)
+        value = self._bytes()
+        if tag == b"intf":
+            assert len(value) == 4, value
+            description["interface"] = struct.unpack("<I", value)[0]
+        elif tag in FIELDS:
+            description[FIELDS[tag]] = value.decode("utf-8")
 
     def answer(self):
         header = self._exact(40)
-        magic, version, kind, result, selector, mode, width, height, planes, notes, zero = \
+        magic, version, kind, result, selector, mode, width, height, planes, fields, zero = \
             struct.unpack("<4sIIhhIIIIII", header)
         assert magic == b"ORVA" and version == VERSION and zero in (0, 1), header
         a = Answer()
@@ -104,7 +120,8 @@ class Host:
         a.width, a.height, a.planes = width, height, planes
         a.result_text = self._text()
         a.host_error = self._text()
-        a.notes = [self._text() for _ in range(notes)]
+        for _ in range(fields):
+            self._field(a.description)
         a.in_place = zero == 1
         if planes and not a.in_place:
             a.pixels = self._exact(width * height * planes)

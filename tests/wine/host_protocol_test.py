@@ -63,8 +63,8 @@ class ProbeModules(HostCase):
         host = self.start(probe("probe_filter"))
         described = host.ask(request(DESCRIBE))
         self.assertEqual(described.host_error, "")
-        self.assertIn("module: " + probe("probe_filter"), described.notes)
-        self.assertIn("entry point: ProbeFilterMain", described.notes)
+        self.assertEqual(described.description["module"], probe("probe_filter"))
+        self.assertEqual(described.description["entry point"], "ProbeFilterMain")
 
         # The probe inverts planes 0 to 2 of the whole image; its selection
         # cases may not write outside the selection, so the host blends by the
@@ -186,8 +186,8 @@ class ProbeModules(HostCase):
             with self.subTest(path):
                 host = self.start(path)
                 answer = host.answer()
-                self.assertEqual((answer.kind, answer.result, answer.result_text),
-                                 (DESCRIBE, 0, ""))
+                self.assertEqual((answer.kind, answer.result, answer.result_text,
+                                  answer.description), (DESCRIBE, 0, "", {}))
                 self.assertIn(says, answer.host_error)
                 self.assertEqual(host.wait(), 1)
                 self.assertEqual(host.rest_of_output(), b"")
@@ -200,7 +200,7 @@ class ProbeModules(HostCase):
         host = self.start(path)
         described = host.ask(request(DESCRIBE))
         self.assertEqual(described.host_error, "")
-        self.assertIn("module: " + path, described.notes)
+        self.assertEqual(described.description["module"], path)
         self.quit(host)
 
     def test_a_broken_frame_ends_the_host_with_one_line_and_status_3(self):
@@ -212,7 +212,7 @@ class ProbeModules(HostCase):
             frame[offset:offset + 4] = value.to_bytes(4, "little")
             return bytes(frame)
         cases = [("not a frame", b"GARBAGE!" * 4, "not a frame of the host protocol"),
-                 ("another version", spoiled(4, 2), "protocol version 2"),
+                 ("another version", spoiled(4, 3), "protocol version 3"),
                  ("an unknown kind", spoiled(8, 9), "unknown request kind 9"),
                  ("an image of no width", spoiled(20, 0), "0 x 4 pixels"),
                  ("cut inside the image", good[:40], "ended inside the image")]
@@ -260,16 +260,15 @@ class RealModule(HostCase):
 
     def test_describe_names_the_module_as_its_property_list_does(self):
         host = self.start()
-        notes = host.ask(request(DESCRIBE)).notes
-        self.assertEqual(notes[1:5], ["name: Orvane...", "category: ZEV",
-                                      "filter interface: 4.0", "entry point: ENTRYPOINT"])
+        described = host.ask(request(DESCRIBE)).description
+        wanted = {"name": "Orvane...", "category": "ZEV", "interface": 0x00040000,
+                  "entry point": "ENTRYPOINT"}
+        self.assertEqual({k: described.get(k) for k in wanted}, wanted)
         # Wine names the file through its drive links; it is the file in drive C.
-        label, statistics = notes[5].split(": ", 1)
-        self.assertEqual(label, "statistics file")
-        self.assertEqual(os.path.realpath(statistics),
+        self.assertEqual(os.path.realpath(described["statistics file"]),
                          os.path.realpath(os.path.join(os.environ["ORVANE_TEST_DRIVE_C"],
                                                        "e11hh33")))
-        self.assertTrue(notes[0].startswith("module: ") and notes[0].endswith("Orvane.8bf"))
+        self.assertTrue(described["module"].endswith("Orvane.8bf"), described["module"])
         self.quit(host)
 
     def test_analyze_then_apply_gives_the_image_the_reference_colours(self):
