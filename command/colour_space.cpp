@@ -13,6 +13,7 @@
 
 #include <lcms2.h>
 
+#include "command/paths.h"
 #include "command/vips_support.h"
 
 using vips::VError;
@@ -192,9 +193,14 @@ VImage IntoSrgb(const VImage& image, bool* converted, std::vector<std::string>* 
   return srgb;
 }
 
-VImage OutOfSrgb(const VImage& image, std::vector<std::string>* notes) {
+VImage OutOfSrgb(const VImage& image, const std::string& outputName,
+                 std::vector<std::string>* notes) {
   std::string profile;
   if (!RgbProfile(image, &profile)) return image;
+  if (Extension(outputName) == ".gif") {
+    notes->push_back("GIF keeps no colour profile; written in sRGB");
+    return image;
+  }
   Judged judged = JudgeOnce(profile);
   std::string why = "lcms converts into it with no intent it has";
   if (judged.verdict != Verdict::kUnusable && judged.takesColoursBack) {

@@ -36,5 +36,8 @@ vips::VImage IntoSrgb(const vips::VImage& image, bool* converted,
 // The save's step: an 8-bit result in sRGB whose metadata carries the
 // profile of the image it came from, converted into that profile. Where
 // that cannot be done the result stays in sRGB, tagged with sRGB's profile
-// in place of its own, and a note says so.
-vips::VImage OutOfSrgb(const vips::VImage& image, std::vector<std::string>* notes);
+// in place of its own, and a note says so. So it does for a format that
+// keeps no profile (GIF, by outputName's extension): values in a profile
+// the file no longer names would be shown as sRGB's.
+vips::VImage OutOfSrgb(const vips::VImage& image, const std::string& outputName,
+                       std::vector<std::string>* notes);

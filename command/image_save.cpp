@@ -161,7 +161,7 @@ Outcome SaveResult(const std::string& outputName, TemporaryOutput* into,
                           ->set("xres", original.metadata.xres())
                           ->set("yres", original.metadata.yres()));
     CopyCarried(original.metadata, &image);
-    if (original.inSrgb) image = OutOfSrgb(image, notes);
+    if (original.inSrgb) image = OutOfSrgb(image, outputName, notes);
   } catch (const VError& e) {
     vips_error_clear();
     return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));

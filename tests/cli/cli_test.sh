@@ -1118,6 +1118,16 @@ case_colour() {
       [ "$(icc_of "$work/$folder/$name")" = "$(icc_of "$work/in/$name")" ] || fail "$folder/$name lost its profile"
     done
   done
+  # A reference with a profile is counted in sRGB as well.
+  vips icc_transform "$examples/coffee.jpg" "$work/in/coffee-p3.png" p3 --input-profile srgb \
+    --intent relative
+  expect_ok analyze "$work/in/coffee-p3.png" --stats "$work/coffee-p3.stats"
+  expect_ok apply --stats "$work/coffee-p3.stats" "$work/in/srgb.png" -o "$work/by-p3-reference.png"
+  local off
+  off=$(misses "$work/by-p3-reference.png")
+  echo "matched to the P3 reference: misses the reference by $off"
+  awk -v a="$off" 'BEGIN { split(a, x); for (p = 1; p <= 3; p++) if (x[p] > 1.5) exit 1 }' ||
+    fail "the P3 reference was not counted in sRGB: off by $off"
   local raw
   raw=$(misses "$work/p3-raw.png")
   echo "--raw-values: p3.png misses the reference by $raw"
@@ -1132,6 +1142,13 @@ case_colour() {
   vips subtract "$work/in/p3.png" "$work/p3-pass.png" "$work/difference.v" && vips abs "$work/difference.v" "$work/absolute.v"
   awk -v m="$(vips avg "$work/absolute.v")" 'BEGIN { exit !(m < 0.5) }' || fail "P3 through sRGB and back is off by $(vips avg "$work/absolute.v") on average"
   [ "$(icc_of "$work/p3-pass.png")" = "$(icc_of "$work/in/p3.png")" ] || fail "the P3 result lost its profile"
+  # A GIF keeps no profile: its result stays in sRGB.
+  expect_ok apply --plugin "$pass" "$work/in/p3.png" -o "$work/p3-pass.gif"
+  grep -qF "GIF keeps no colour profile; written in sRGB" "$work/stdout" || fail "no note on the GIF: $(cat "$work/stdout")"
+  reference=$("$py" "$images" means "$examples/chelsea.png")
+  off=$(misses "$work/p3-pass.gif")
+  awk -v a="$off" 'BEGIN { split(a, x); for (p = 1; p <= 3; p++) if (x[p] > 1) exit 1 }' ||
+    fail "the P3 photo's GIF is not in sRGB: off by $off"
   no_leftovers
 }
 

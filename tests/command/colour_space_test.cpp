@@ -213,7 +213,7 @@ TEST_F(ColourSpace, AProfileLcmsCannotUseIsSaidAndTheValuesKept) {
 
   // A result whose profile takes no colours back stays in sRGB, and says so.
   notes.clear();
-  VImage out = OutOfSrgb(broken, &notes);
+  VImage out = OutOfSrgb(broken, "out.png", &notes);
   EXPECT_EQ(RawValues(out), RawValues(srgb_));
   EXPECT_EQ(Profile(out).substr(16, 4), "RGB ");
   EXPECT_NE(Profile(out), Profile(broken));
