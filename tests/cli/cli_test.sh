@@ -1090,7 +1090,7 @@ case_colour() {
     --intent relative --depth 16
   expect_ok analyze "$examples/coffee.jpg" --stats "$work/coffee.stats"
   expect_ok apply --stats "$work/coffee.stats" "$work/in/srgb.png" "$work/in/p3.png" \
-    "$work/in/prophoto.tif" --out-dir "$work/one"
+    "$work/in/prophoto.tif" --out-dir "$work/one" --report "$work/page"
   ! grep -qi 'profile' "$work/stdout" || fail "a note on a profile lcms takes: $(cat "$work/stdout")"
   expect_ok apply --stats "$work/coffee.stats" --series "$work/in/srgb.png" "$work/in/p3.png" \
     "$work/in/prophoto.tif" --out-dir "$work/series"
@@ -1104,12 +1104,11 @@ case_colour() {
     awk -v a="$got" -v b="$reference" 'BEGIN { split(a, x); split(b, y)
       for (p = 1; p <= 3; p++) { d = x[p] - y[p]; printf "%.2f ", d < 0 ? -d : d } }'
   }
-  local folder name
+  local folder name off
   for folder in one series; do
     local base
     base=$(misses "$work/$folder/srgb.png")
     for name in p3.png prophoto.tif; do
-      local off
       off=$(misses "$work/$folder/$name")
       echo "$folder/$name misses the reference by $off (the sRGB image's by $base)"
       awk -v a="$off" -v b="$base" 'BEGIN { split(a, x); split(b, y)
@@ -1118,12 +1117,21 @@ case_colour() {
       [ "$(icc_of "$work/$folder/$name")" = "$(icc_of "$work/in/$name")" ] || fail "$folder/$name lost its profile"
     done
   done
+  # The page shows what was matched: the P3 photo before and after as the
+  # sRGB one (its thumbnails carry no profile, so they are sRGB's values).
+  local side
+  for side in before after; do
+    reference=$("$py" "$images" means "$work/page/img/0001-$side.jpg")
+    off=$(misses "$work/page/img/0002-$side.jpg")
+    awk -v a="$off" 'BEGIN { split(a, x); for (p = 1; p <= 3; p++) if (x[p] > 1.5) exit 1 }' ||
+      fail "the page's P3 photo $side is not in sRGB: off by $off"
+  done
+  reference=$("$py" "$images" means "$examples/coffee.jpg")
   # A reference with a profile is counted in sRGB as well.
   vips icc_transform "$examples/coffee.jpg" "$work/in/coffee-p3.png" p3 --input-profile srgb \
     --intent relative
   expect_ok analyze "$work/in/coffee-p3.png" --stats "$work/coffee-p3.stats"
   expect_ok apply --stats "$work/coffee-p3.stats" "$work/in/srgb.png" -o "$work/by-p3-reference.png"
-  local off
   off=$(misses "$work/by-p3-reference.png")
   echo "matched to the P3 reference: misses the reference by $off"
   awk -v a="$off" 'BEGIN { split(a, x); for (p = 1; p <= 3; p++) if (x[p] > 1.5) exit 1 }' ||
