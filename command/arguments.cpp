@@ -18,6 +18,7 @@ const char kUsage[] =
     "               [--reference-mask MASK] [--mask MASK] [--all] [--stats FILE] [--jobs N]\n"
     "               [--from LIST] [--skip-existing] [--keep-folders] [--series]\n"
     "               [--strength P] [--cube FILE] [--report DIR] [--raw-values]\n"
+    "               [--quality Q | --lossless]\n"
     "        make each IMAGE look like REFERENCE: analyze REFERENCE, then apply\n"
     "  orvane analyze IMAGE [--mask MASK] [--stats FILE] [--raw-values]\n"
     "        store IMAGE's red, green and blue distributions in the statistics file\n"
@@ -25,6 +26,7 @@ const char kUsage[] =
     "               [--stats FILE] [--jobs N] [--from LIST] [--skip-existing]\n"
     "               [--keep-folders] [--series] [--strength P] [--cube FILE]\n"
     "               [--report DIR] [--raw-values]\n"
+    "               [--quality Q | --lossless]\n"
     "        reshape each IMAGE to follow the stored distributions (--all: Apply All)\n"
     "  orvane histogram IMAGE... -o PLOT [--raw-values]\n"
     "        draw the red, green and blue histograms of the images side by side\n"
@@ -55,6 +57,13 @@ const char kUsage[] =
     "                     number from 0 to 100 ('50%' too); default 100\n"
     "  --cube FILE        also write the tables as a 1D .cube LUT (one image, or\n"
     "                     --series); with neither -o nor --out-dir only the LUT\n"
+    "  --quality Q        JPEG, WebP, HEIF, AVIF and JPEG-XL results at quality Q,\n"
+    "                     a whole number from 1 to 100 (and a TIFF that keeps JPEG\n"
+    "                     compression); PNG, GIF and other TIFFs have none, and\n"
+    "                     their results say so in a note\n"
+    "  --lossless         WebP, HEIF, AVIF and JPEG-XL results without loss (a TIFF\n"
+    "                     with JPEG compression gets deflate); JPEG and GIF have no\n"
+    "                     such mode, and their results say so in a note\n"
     "  --report DIR       a page to look at the run in a browser: DIR/index.html\n"
     "                     (DIR new or empty; made whole at the end or not at all)\n"
     "  --raw-values       count and map an image's code values as they are, whatever\n"
@@ -112,6 +121,8 @@ enum class Field {
   kCube,
   kReport,
   kRawValues,
+  kQuality,
+  kLossless,
 };
 
 struct Option {
@@ -142,6 +153,8 @@ constexpr Option kOptions[] = {
     {"--cube", nullptr, true, kApply | kMatch, Field::kCube},
     {"--report", nullptr, true, kApply | kMatch, Field::kReport},
     {"--raw-values", nullptr, false, kAnalyze | kApply | kMatch | kHistogram, Field::kRawValues},
+    {"--quality", nullptr, true, kApply | kMatch, Field::kQuality},
+    {"--lossless", nullptr, false, kApply | kMatch, Field::kLossless},
 };
 
 struct Named {
@@ -205,6 +218,15 @@ bool ParseJobs(const std::string& value, int* jobs) {
   return *jobs >= 1;
 }
 
+bool ParseQuality(const std::string& value, int* quality) {
+  if (value.empty() || value.size() > 3) return false;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+  }
+  *quality = std::atoi(value.c_str());
+  return *quality >= 1 && *quality <= 100;
+}
+
 // A clip is graded on its own, as a series of its frames, into a clip.
 std::string CheckClip(const Arguments& a) {
   bool match = a.command == Command::kMatch;
@@ -218,6 +240,10 @@ std::string CheckClip(const Arguments& a) {
   }
   if (!a.mask.empty()) return "--mask is for images, not for a clip";
   if (a.dialog) return "a clip does not take --dialog: the module runs once, on a stand-in image";
+  if (a.quality != 0 || a.lossless) {
+    return std::string("a clip does not take ") + (a.lossless ? "--lossless" : "--quality") +
+           ": ffmpeg encodes it with its codec's own settings";
+  }
   std::string out;
   // A name that cannot be made is said later, with the other images'.
   if (NamesOutputs(a)) (void)OutputNameFor(a, a.images[first], &out);
@@ -282,6 +308,9 @@ std::string CheckNeeds(const Arguments& a) {
       if (!clipProblem.empty()) return clipProblem;
       if (!a.report.empty() && onlyCube) {
         return "--report needs -o OUTPUT or --out-dir DIR: it shows the images' results";
+      }
+      if (a.quality != 0 && a.lossless) {
+        return "--quality and --lossless exclude each other: a lossless result has no quality";
       }
       if (a.series && a.dialog) {
         return "--series does not take --dialog: the module runs once, on a stand-in image";
@@ -368,6 +397,11 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string
         *error = "--strength takes a whole number from 0 to 100, not '" + value + "'";
         return false;
       }
+    } else if (o->field == Field::kQuality) {
+      if (!ParseQuality(value, &a->quality)) {
+        *error = "--quality takes a whole number from 1 to 100, not '" + value + "'";
+        return false;
+      }
     } else if (std::string* text = TextField(a, o->field)) {
       *text = value;
     } else if (o->field == Field::kAll) {
@@ -382,6 +416,8 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string
       a->series = true;
     } else if (o->field == Field::kRawValues) {
       a->rawValues = true;
+    } else if (o->field == Field::kLossless) {
+      a->lossless = true;
     }
   }
   if (a->help) return true;

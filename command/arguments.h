@@ -27,6 +27,8 @@ struct Arguments {
   std::string report;               // --report DIR: the page to look at the run
   int jobs = 0;                     // --jobs; 0: chosen from the machine
   int strength = 100;               // --strength, 0 to 100
+  int quality = 0;                  // --quality, 1 to 100; 0: each format's own
+  bool lossless = false;            // --lossless
   bool series = false;              // --series: one set of tables for every image
   bool applyAll = false;            // --all
   bool dialog = false;              // --dialog

@@ -193,8 +193,8 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
     if (hand->result.status == RunStatus::kStopped) shared->stopped.store(true);
     if (saving.valid()) saving.get();
     std::size_t i = *current;
-    saving = std::async(std::launch::async, [shared, i, hand, &job] {
-               SaveStep(hand.get(), job.output);
+    saving = std::async(std::launch::async, [shared, i, hand, &job, &plan] {
+               SaveStep(hand.get(), job.output, plan.settings);
                if (hand->result.status == RunStatus::kStopped) shared->stopped.store(true);
                Slot slot;
                slot.result = std::move(hand->result);

@@ -6,6 +6,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
 # libvips converts with lcms; the command asks lcms first what a profile can do.
 pkg_check_modules(LCMS REQUIRED IMPORTED_TARGET lcms2)
+# An input's own coding, which libvips' loaders do not say (image_coding.cpp).
+pkg_check_modules(CODINGS REQUIRED IMPORTED_TARGET libjxl libtiff-4)
 
 file(GLOB ORVANE_COMMAND_SOURCES CONFIGURE_DEPENDS ${ORVANE_ROOT}/command/*.cpp)
 list(FILTER ORVANE_COMMAND_SOURCES EXCLUDE REGEX "/main\\.cpp$")
@@ -17,4 +19,4 @@ add_library(orvane_command_core STATIC ${ORVANE_COMMAND_SOURCES}
             ${ORVANE_ROOT}/stats/placement.cpp)
 target_include_directories(orvane_command_core PUBLIC ${ORVANE_ROOT})
 target_compile_options(orvane_command_core PRIVATE -Wall -Wextra -Wshadow)
-target_link_libraries(orvane_command_core PUBLIC PkgConfig::VIPS PkgConfig::LCMS pthread)
+target_link_libraries(orvane_command_core PUBLIC PkgConfig::VIPS PkgConfig::LCMS PkgConfig::CODINGS pthread)

@@ -171,6 +171,7 @@ Outcome ApplyBatch(const Arguments& a, const HostLaunch& launch, OutputPlan* out
   plan.jobs = outputs->jobs();
   plan.settings = SettingsFor(mode, a.dialog, a.mask, mask, width, height);
   plan.settings.strength = a.strength;
+  plan.settings.save = SaveChoices{a.quality, a.lossless};
   plan.skipExisting = a.skipExisting;
   if (predecoded != nullptr) plan.firstDecoded = &predecoded->image;
   // Silent runs need no display; a dialog does (and runs one worker).
@@ -214,6 +215,7 @@ Outcome SeriesMask(const Arguments& a, const std::string& first, std::vector<std
                    RunSettings* settings) {
   settings->mode = a.applyAll ? kModeApplyAll : kModeApply;
   settings->strength = a.strength;
+  settings->save = SaveChoices{a.quality, a.lossless};
   if (a.mask.empty()) return Outcome::Done();
   std::uint32_t width = 0, height = 0;
   Outcome step = ProbeImage(first, &width, &height);
@@ -221,6 +223,7 @@ Outcome SeriesMask(const Arguments& a, const std::string& first, std::vector<std
   if (!step.done()) return Said(step);
   *settings = SettingsFor(settings->mode, false, a.mask, *mask, width, height);
   settings->strength = a.strength;
+  settings->save = SaveChoices{a.quality, a.lossless};
   return Outcome::Done();
 }
 

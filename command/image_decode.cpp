@@ -235,6 +235,7 @@ Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelT
       return Refused("", path, e);
     }
     out->metadata = Carrier(file, &out->notes);
+    out->coding = ReadCoding(path, file);
     out->width = static_cast<std::uint32_t>(image.width());
     out->height = static_cast<std::uint32_t>(image.height());
     out->planes = static_cast<std::uint32_t>(image.bands());

@@ -15,10 +15,12 @@
 #include <vector>
 #include <vips/vips8>
 
+#include "command/image_coding.h"
 #include "command/outcome.h"
 
 struct DecodedImage {
   vips::VImage metadata;  // 1 x 1, carrying what the result keeps of the file
+  StoredCoding coding;    // how the file stored its pixels
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t planes = 0;  // 3 or 4

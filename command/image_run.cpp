@@ -253,7 +253,7 @@ void MapStep(ImageInHand* hand, const LevelTables& tables, const std::string& in
   result.status = RunStatus::kDone;
 }
 
-void SaveStep(ImageInHand* hand, const std::string& output) {
+void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& settings) {
   RunResult& ran = hand->result;
   const std::uint8_t* pixels = ResultPixels(hand->image, hand->answer);
   if (pixels == nullptr && ran.unchanged) pixels = hand->image.data();
@@ -262,7 +262,7 @@ void SaveStep(ImageInHand* hand, const std::string& output) {
     std::vector<std::string> notes;
     std::string error;
     Outcome saved = temporary.Create(output, &error)
-                        ? SaveResult(output, &temporary, hand->image, pixels, &notes)
+                        ? SaveResult(output, &temporary, hand->image, pixels, settings.save, &notes)
                         : Outcome::Failed(error);
     // A stop that came during the save keeps the output as it was.
     if (saved.done() && !temporary.Commit(&error)) saved = Outcome::Failed(error);
@@ -295,6 +295,6 @@ RunResult RunOnFile(HostProcess* host, const std::string& input, const std::stri
   ImageInHand hand;
   DecodeStep(&hand, input, settings);
   HostStep(&hand, host, input, settings);
-  SaveStep(&hand, output);
+  SaveStep(&hand, output, settings);
   return hand.result;
 }

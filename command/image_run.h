@@ -25,6 +25,7 @@ struct RunSettings {
   std::uint32_t maskWidth = 0;
   std::uint32_t maskHeight = 0;
   int strength = 100;  // --strength: the result blended with the original (strength.h)
+  SaveChoices save;    // --quality, --lossless
   // --report: the page's folder, where each image's thumbnails go as it
   // runs; empty when there is no page.
   std::string reviewFolder;
@@ -93,7 +94,7 @@ void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
 // found for the whole series (already blended by --strength).
 void MapStep(ImageInHand* hand, const LevelTables& tables, const std::string& input);
 // output empty: nothing is written (Analyze).
-void SaveStep(ImageInHand* hand, const std::string& output);
+void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& settings);
 
 // The three steps in a row.
 RunResult RunOnFile(HostProcess* host, const std::string& input, const std::string& output,

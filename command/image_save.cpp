@@ -18,29 +18,108 @@ namespace {
 
 constexpr int kJpegQuality = 95;
 
+// What a row's options are chosen by: the output's extension, what the user
+// asked for, and how the input stored its pixels.
+struct SaveContext {
+  const std::string& ext;
+  const SaveChoices& choices;
+  const StoredCoding& input;
+  std::vector<std::string>* notes;
+
+  bool from(const char* loader) const { return input.loader.rfind(loader, 0) == 0; }
+};
+
 // What a format's saver is given. A saver without a row takes its defaults
 // and keeps whatever bands it can.
 struct SaveFormat {
   const char* saver;  // the libvips saver's nickname, without "_target"
   const char* name;   // as notes name the format
   bool transparency;  // whether a fourth band is kept
-  void (*options)(VOption* options, const std::string& extension);
+  void (*options)(VOption* options, const SaveContext& context);
 };
 
+// The formats with a quality and a lossless coding: --quality, --lossless,
+// and otherwise lossless when the input was a lossless file of the format.
+void QualityOrLossless(VOption* o, const SaveContext& c, const char* loader) {
+  if (c.choices.lossless || (c.choices.quality == 0 && c.from(loader) && c.input.lossless)) {
+    o->set("lossless", true);
+  } else if (c.choices.quality != 0) {
+    o->set("Q", c.choices.quality);
+  }
+}
+
+void NoQuality(const SaveContext& c, const std::string& why) {
+  if (c.choices.quality != 0) c.notes->push_back(why + "; --quality is not used");
+}
+
+void JpegOptions(VOption* o, const SaveContext& c) {
+  int quality = c.choices.quality != 0 ? c.choices.quality : kJpegQuality;
+  o->set("Q", quality);
+  if (c.choices.lossless) {
+    c.notes->push_back("JPEG has no lossless coding; written at quality " +
+                       std::to_string(quality));
+  }
+}
+
+// A TIFF keeps its input's compression (none for other inputs); --lossless
+// puts deflate in place of a lossy one.
+void TiffOptions(VOption* o, const SaveContext& c) {
+  VipsForeignTiffCompression compression =
+      c.input.tiff ? c.input.tiffCompression : VIPS_FOREIGN_TIFF_COMPRESSION_NONE;
+  VipsForeignTiffPredictor predictor =
+      c.input.tiff ? c.input.tiffPredictor : VIPS_FOREIGN_TIFF_PREDICTOR_NONE;
+  bool lossy = compression == VIPS_FOREIGN_TIFF_COMPRESSION_JPEG ||
+               compression == VIPS_FOREIGN_TIFF_COMPRESSION_WEBP ||
+               compression == VIPS_FOREIGN_TIFF_COMPRESSION_JP2K;
+  if (lossy && c.choices.lossless) {
+    compression = VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE;
+    predictor = VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL;
+    lossy = false;
+  }
+  // Said even when none: tiffsave's own default is the horizontal one.
+  o->set("compression", compression);
+  o->set("predictor", predictor);
+  if (lossy && c.choices.quality != 0) o->set("Q", c.choices.quality);
+  if (!lossy) {
+    NoQuality(c, std::string("TIFF with ") +
+                     vips_enum_nick(VIPS_TYPE_FOREIGN_TIFF_COMPRESSION, compression) +
+                     " compression is lossless");
+  }
+}
+
+// HEIF and AVIF: one saver, by two names. A lossless one is coded without
+// chroma subsampling.
+void HeifOptions(VOption* o, const SaveContext& c) {
+  // Should the saver be heifsave itself, it is called with the temporary
+  // file's name, which does not end in .avif: the codec is said outright.
+  if (c.ext == ".avif") o->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1);
+  QualityOrLossless(o, c, "heifload");
+  if (c.choices.lossless) o->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF);
+}
+
 const SaveFormat kFormats[] = {
-    {"jpegsave", "JPEG", false, [](VOption* o, const std::string&) { o->set("Q", kJpegQuality); }},
+    {"jpegsave", "JPEG", false, JpegOptions},
     // libpng's adaptive filtering: files the size other tools write.
     {"pngsave", "PNG", true,
-     [](VOption* o, const std::string&) { o->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL); }},
-    // The saver is called with the temporary file's name, which does not
-    // end in .avif: the codec is said outright there.
-    {"heifsave", "HEIF", true,
-     [](VOption* o, const std::string& ext) {
-       if (ext == ".avif") o->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1);
+     [](VOption* o, const SaveContext& c) {
+       o->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL);
+       NoQuality(c, "PNG is lossless");
+     }},
+    {"tiffsave", "TIFF", true, TiffOptions},
+    {"webpsave", "WebP", true,
+     [](VOption* o, const SaveContext& c) { QualityOrLossless(o, c, "webpload"); }},
+    {"heifsave", "HEIF", true, HeifOptions},
+    {"avifsave", "AVIF", true, HeifOptions},
+    {"jxlsave", "JPEG-XL", true,
+     [](VOption* o, const SaveContext& c) { QualityOrLossless(o, c, "jxlload"); }},
+    {"gifsave", "GIF", true,
+     [](VOption*, const SaveContext& c) {
+       NoQuality(c, "GIF has no quality");
+       if (c.choices.lossless) c.notes->push_back("GIF holds at most 256 colours, never lossless");
      }},
     // ImageMagick writes whatever format the extension names.
     {"magicksave", "ImageMagick", true,
-     [](VOption* o, const std::string& ext) { o->set("format", ext.substr(1).c_str()); }},
+     [](VOption* o, const SaveContext& c) { o->set("format", c.ext.substr(1).c_str()); }},
 };
 
 // The saver for an extension: by target when libvips has one, otherwise by
@@ -110,6 +189,7 @@ std::string UnwritableFormat(const std::string& outputName) {
 namespace {
 
 Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
+             const SaveChoices& choices, const StoredCoding& input,
              std::vector<std::string>* notes) {
   // Never one format's bytes under another's name.
   std::string unwritable = UnwritableFormat(outputName);
@@ -123,7 +203,9 @@ Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
     StopHook hook(image);
     try {
       VOption* options = VImage::option()->set("in", image);
-      if (saver.format != nullptr) saver.format->options(options, saver.ext);
+      if (saver.format != nullptr) {
+        saver.format->options(options, SaveContext{saver.ext, choices, input, notes});
+      }
       if (saver.byTarget) {
         VTarget target = VTarget::new_to_descriptor(into->descriptor());
         options->set("target", target);
@@ -148,7 +230,7 @@ Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
 
 Outcome SaveResult(const std::string& outputName, TemporaryOutput* into,
                    const DecodedImage& original, const std::uint8_t* pixels,
-                   std::vector<std::string>* notes) {
+                   const SaveChoices& choices, std::vector<std::string>* notes) {
   VImage image;
   try {
     image = VImage::new_from_memory(
@@ -166,7 +248,7 @@ Outcome SaveResult(const std::string& outputName, TemporaryOutput* into,
     vips_error_clear();
     return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));
   }
-  return Save(outputName, into, image, notes);
+  return Save(outputName, into, image, choices, original.coding, notes);
 }
 
 Outcome SavePlain(const std::string& outputName, TemporaryOutput* into, std::uint32_t width,
@@ -176,7 +258,7 @@ Outcome SavePlain(const std::string& outputName, TemporaryOutput* into, std::uin
                        const_cast<std::uint8_t*>(rgb), static_cast<size_t>(width) * height * 3,
                        static_cast<int>(width), static_cast<int>(height), 3, VIPS_FORMAT_UCHAR)
                        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    return Save(outputName, into, image, notes);
+    return Save(outputName, into, image, SaveChoices{}, StoredCoding{}, notes);
   } catch (const VError& e) {
     vips_error_clear();
     return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));

@@ -131,8 +131,8 @@ case_formats() {
   local -a rows=(
     "photo.jpg|out-jpg.jpg|ffd8ff|icc orientation exif xmp|"
     "photo.png|out-png.png|89504e47|icc orientation pixels|"
-    "photo.tif|out-tif.tif|49492a00|icc pixels|"
-    "photo.webp|out-webp.webp|52494646|icc orientation|"
+    "photo.tif|out-tif.tif|49492a00|icc pixels lzw|"
+    "photo.webp|out-webp.webp|52494646|icc orientation pixels|"
     "photo.png|out-tif-from-png.tiff|49492a00|icc pixels|"
     "photo.jpg|out-webp-from-jpg.webp|52494646|icc orientation exif xmp|"
     "photo.bmp|out-bmp.png|89504e47|pixels|"
@@ -164,6 +164,7 @@ case_formats() {
         alpha) "$py" "$images" alpha "$work/$in" "$work/$out" || fail "$out: the transparency changed" ;;
         exif) [ "$(phone_tags "$work/$out")" = "$(phone_tags "$work/$in")" ] || fail "$out: the EXIF changed: $(phone_tags "$work/$out")" ;;
         xmp) grep -qaF 'dc:source="orvane-test-xmp"' "$work/$out" || fail "$out: the XMP is gone" ;;
+        lzw) [ "$(exiftool -s3 -Compression -- "$work/$out")" = LZW ] || fail "$out: not LZW as its input" ;;
       esac
     done
     if [ -n "$note" ]; then
@@ -179,6 +180,33 @@ case_formats() {
     [ "$code" -eq 0 ] || fail "reading back .$ext: exit $code: $(cat "$work/stderr")"
   done
   [ "$(exiftool -s3 -FileType "$work/round.avif")" = AVIF ] || fail ".avif is not AVIF: $(exiftool -s3 -FileType "$work/round.avif")"
+  # --quality and --lossless: each row the options, the output, and the
+  # note the command must give ('' for none); a low quality makes a smaller
+  # file than the default, a lossless one the input's pixels.
+  local -a coded=(
+    "--quality 10|q.jpg|"
+    "--quality 10|q.webp|"
+    "--quality 10|q.avif|"
+    "--lossless|l.webp|"
+    "--lossless|l.jxl|"
+    "--quality 10|q.png|PNG is lossless; --quality is not used"
+    "--lossless|l.jpg|JPEG has no lossless coding; written at quality 95"
+  )
+  for row in "${coded[@]}"; do
+    IFS='|' read -r options out note <<<"$row"
+    # shellcheck disable=SC2086
+    run apply "$work/gradient.png" -o "$work/$out" --plugin "$pass" $options
+    [ "$code" -eq 0 ] || { fail "$options -> $out: exit $code: $(cat "$work/stderr")"; continue; }
+    case $options in
+      --lossless) [ -n "$note" ] || same_pixels "$work/gradient.png" "$work/$out" || fail "$out: --lossless changed the pixels" ;;
+      --quality*)
+        [ -n "$note" ] || [ "$(stat -c %s "$work/$out")" -lt "$(stat -c %s "$work/round.${out##*.}")" ] ||
+          fail "$out at --quality 10 is no smaller than at the default" ;;
+    esac
+    if [ -n "$note" ]; then
+      grep -qF -- "$out: $note" "$work/stdout" || fail "$options -> $out: no note '$note': $(cat "$work/stdout")"
+    fi
+  done
   # PNG at the size libpng's adaptive filtering gives.
   "$py" - "$work/big.png" <<'PY'
 import sys

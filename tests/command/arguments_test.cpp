@@ -72,6 +72,15 @@ TEST(Arguments, LinesThatMakeACommand) {
   }
   ASSERT_TRUE(Parse(Words("match r.jpg clip.MOV -o graded.mkv --strength 70"), &a, &error))
       << error;
+  EXPECT_EQ(a.quality, 0);
+  EXPECT_FALSE(a.lossless);
+  ASSERT_TRUE(Parse(Words("apply a.png -o b.webp --quality=1"), &a, &error)) << error;
+  EXPECT_EQ(a.quality, 1);
+  ASSERT_TRUE(Parse(Words("match r.png a.png b.png --out-dir o --quality 100"), &a, &error))
+      << error;
+  EXPECT_EQ(a.quality, 100);
+  ASSERT_TRUE(Parse(Words("apply a.png -o b.avif --lossless"), &a, &error)) << error;
+  EXPECT_TRUE(a.lossless);
 
   // Results named after their images: beside them, or under --out-dir.
   ASSERT_TRUE(Parse(Words("apply a.png b.png --suffix graded"), &a, &error)) << error;
@@ -146,6 +155,18 @@ TEST(Arguments, LinesRefusedWithTheReason) {
       {"apply clip.mp4 -o o.mp4 --mask m.png", "--mask is for images"},
       {"match clip.mp4 a.png -o o.png", "reference, not a clip"},
       {"apply a.png -o -", "-o - would be standard output"},
+      {"apply a.png -o b.jpg --quality 0", "--quality takes a whole number from 1 to 100, not '0'"},
+      {"apply a.png -o b.jpg --quality 101", "--quality takes a whole number from 1 to 100"},
+      {"apply a.png -o b.jpg --quality -5", "--quality takes a whole number from 1 to 100"},
+      {"apply a.png -o b.jpg --quality 9.5", "not '9.5'"},
+      {"apply a.png -o b.jpg --quality 0090", "--quality takes a whole number from 1 to 100"},
+      {"apply a.png -o b.jpg --quality=", "--quality needs a value"},
+      {"apply a.png -o b.jpg --quality 80 --quality 90", "--quality given twice"},
+      {"apply a.png -o b.webp --quality 80 --lossless", "--quality and --lossless exclude each"},
+      {"analyze a.png --quality 80", "analyze does not take --quality"},
+      {"histogram a.png -o p.jpg --lossless", "histogram does not take --lossless"},
+      {"apply clip.mp4 -o o.mp4 --quality 80", "a clip does not take --quality"},
+      {"apply clip.mp4 -o o.mp4 --lossless", "a clip does not take --lossless"},
       {"histogram a.png -o -", "-o - would be standard output"},
   };
   for (const auto& [line, says] : refused) {

@@ -170,7 +170,7 @@ TEST_F(ColourSpace, SrgbNoProfileAndRawValuesKeepTheirBytes) {
     std::string error;
     ASSERT_TRUE(temporary.Create(dir_ + "/out-" + c.name, &error)) << error;
     std::vector<std::string> notes;
-    ASSERT_TRUE(SaveResult(dir_ + "/out-" + c.name, &temporary, image, image.pixels.data(), &notes)
+    ASSERT_TRUE(SaveResult(dir_ + "/out-" + c.name, &temporary, image, image.pixels.data(), {}, &notes)
                     .done());
     ASSERT_TRUE(temporary.Commit(&error)) << error;
     VImage out = VImage::new_from_file((dir_ + "/out-" + c.name).c_str());
@@ -189,7 +189,7 @@ TEST_F(ColourSpace, AResultGoesBackIntoTheImagesOwnProfile) {
   std::string error;
   ASSERT_TRUE(temporary.Create(dir_ + "/out.png", &error)) << error;
   std::vector<std::string> notes;
-  ASSERT_TRUE(SaveResult(dir_ + "/out.png", &temporary, image, image.pixels.data(), &notes).done());
+  ASSERT_TRUE(SaveResult(dir_ + "/out.png", &temporary, image, image.pixels.data(), {}, &notes).done());
   ASSERT_TRUE(temporary.Commit(&error)) << error;
   EXPECT_TRUE(notes.empty());
   VImage out = VImage::new_from_file((dir_ + "/out.png").c_str());

@@ -59,7 +59,7 @@ TEST_F(ImageStop, ASaveIsStoppedAndKeepsNothing) {
         if (!temporary.Create(dir_ + "/out.png", &error)) std::exit(11);
         std::vector<std::string> notes;
         Outcome saved = SaveResult(dir_ + "/out.png", &temporary, image, image.pixels.data(),
-                                   &notes);
+                                   SaveChoices{}, &notes);
         temporary.Discard();
         std::exit(saved.stopped() && access((dir_ + "/out.png").c_str(), F_OK) != 0 ? 0 : 12);
       },

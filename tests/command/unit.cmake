@@ -10,4 +10,6 @@ target_link_libraries(orvane_command_tests PRIVATE orvane_command_core GTest::gt
 target_compile_definitions(orvane_command_tests PRIVATE
                            ORVANE_FAKE_HOST="$<TARGET_FILE:orvane_fake_host>")
 add_dependencies(orvane_command_tests orvane_fake_host)
-gtest_discover_tests(orvane_command_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX command.)
+gtest_discover_tests(orvane_command_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX command.
+                     PROPERTIES ENVIRONMENT
+                     "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
