@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "command/metadata_blobs.h"
+
 using vips::VImage;
 
 namespace {
@@ -41,7 +43,43 @@ void CarryField(VipsImage* from, VipsImage* to, const char* field) {
   }
 }
 
+std::string BlobText(VipsImage* image, const char* field) {
+  const void* data = nullptr;
+  size_t length = 0;
+  if (vips_image_get_typeof(image, field) != VIPS_TYPE_BLOB ||
+      vips_image_get_blob(image, field, &data, &length) != 0) {
+    return "";
+  }
+  return std::string(static_cast<const char*>(data), length);
+}
+
+// The input's EXIF thumbnail shows the picture before the run: a result
+// keeps none.
+void DropThumbnail(VipsImage* carrier) {
+  std::string exif = BlobText(carrier, "exif-data");
+  if (exif.empty()) return;
+  std::string without = ExifWithoutThumbnail(exif);
+  if (without != exif) vips_image_set_blob_copy(carrier, "exif-data", without.data(), without.size());
+}
+
 }  // namespace
+
+void FitIptc(IptcForm form, VImage* image) {
+  if (form == IptcForm::kAsIs) return;
+  VipsImage* at = image->get_image();
+  std::string iptc = BlobText(at, "iptc-data");
+  if (iptc.empty()) return;
+  std::string fitted = form == IptcForm::kPhotoshop ? IptcAsPhotoshop(iptc) : "";
+  if (fitted.empty()) {
+    vips_image_remove(at, "iptc-data");
+  } else if (fitted != iptc) {
+    vips_image_set_blob_copy(at, "iptc-data", fitted.data(), fitted.size());
+  }
+}
+
+std::string BlobField(const VImage& image, const char* field) {
+  return BlobText(image.get_image(), field);
+}
 
 VImage Carrier(const VImage& file, std::vector<std::string>* notes) {
   VImage carrier = VImage::black(1, 1).copy(
@@ -49,6 +87,7 @@ VImage Carrier(const VImage& file, std::vector<std::string>* notes) {
   VipsImage* from = file.get_image();
   VipsImage* to = carrier.get_image();
   for (const char* field : kCarriedFields) CarryField(from, to, field);
+  DropThumbnail(to);
   if (RgbProfile(file)) {
     CarryField(from, to, VIPS_META_ICC_NAME);
   } else if (file.get_typeof(VIPS_META_ICC_NAME)) {

@@ -5,8 +5,10 @@
 
 #include "command/colour_space.h"
 #include "command/image_metadata.h"
+#include "command/metadata_blobs.h"
 #include "command/output_files.h"
 #include "command/paths.h"
+#include "command/tiff_metadata.h"
 #include "command/vips_support.h"
 
 using vips::VError;
@@ -36,6 +38,11 @@ struct SaveFormat {
   const char* name;   // as notes name the format
   bool transparency;  // whether a fourth band is kept
   void (*options)(VOption* options, const SaveContext& context);
+  IptcForm iptc = IptcForm::kAsIs;  // where the format holds IPTC, as it holds it
+  // Adds to the written file what the saver leaves out: the result's EXIF
+  // and IPTC records. False with one line.
+  bool (*finish)(const std::string& written, const std::string& exif, const std::string& iptc,
+                 std::string* error) = nullptr;
 };
 
 // The formats with a quality and a lossless coding: --quality, --lossless,
@@ -98,14 +105,14 @@ void HeifOptions(VOption* o, const SaveContext& c) {
 }
 
 const SaveFormat kFormats[] = {
-    {"jpegsave", "JPEG", false, JpegOptions},
+    {"jpegsave", "JPEG", false, JpegOptions, IptcForm::kPhotoshop},
     // libpng's adaptive filtering: files the size other tools write.
     {"pngsave", "PNG", true,
      [](VOption* o, const SaveContext& c) {
        o->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL);
        NoQuality(c, "PNG is lossless");
      }},
-    {"tiffsave", "TIFF", true, TiffOptions},
+    {"tiffsave", "TIFF", true, TiffOptions, IptcForm::kLeftOut, AddTiffMetadata},
     {"webpsave", "WebP", true,
      [](VOption* o, const SaveContext& c) { QualityOrLossless(o, c, "webpload"); }},
     {"heifsave", "HEIF", true, HeifOptions},
@@ -200,6 +207,13 @@ Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
       notes->push_back(std::string(saver.format->name) + " keeps no transparency; it was left out");
       image = image.extract_band(0, VImage::option()->set("n", 3));
     }
+    // What the row's finish adds, taken before the saver sees the image.
+    std::string exif, iptc;
+    if (saver.format != nullptr && saver.format->finish != nullptr) {
+      exif = BlobField(image, "exif-data");
+      iptc = IptcAsRecords(BlobField(image, "iptc-data"));
+    }
+    if (saver.format != nullptr) FitIptc(saver.format->iptc, &image);
     StopHook hook(image);
     try {
       VOption* options = VImage::option()->set("in", image);
@@ -219,7 +233,13 @@ Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
       if (hook.stopped()) return Outcome::Stopped();
       return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));
     }
-    return hook.stopped() ? Outcome::Stopped() : Outcome::Done();
+    if (hook.stopped()) return Outcome::Stopped();
+    std::string error;
+    if (saver.format != nullptr && saver.format->finish != nullptr &&
+        !saver.format->finish(into->path(), exif, iptc, &error)) {
+      return Outcome::Failed("cannot write " + outputName + ": " + error);
+    }
+    return Outcome::Done();
   } catch (const VError& e) {
     vips_error_clear();
     return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));

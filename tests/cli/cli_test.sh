@@ -1407,6 +1407,69 @@ case_report() {
   no_leftovers
 }
 
+# What each format keeps of a phone's photograph, read back with exiftool
+# (libvips for what JPEG-XL keeps in its codestream): each row the output's
+# extension and what it must carry (make, gps, date, artist: the EXIF tags;
+# orientation: 6, the pixels not turned; icc: the profile's bytes; iptc: the
+# keyword; xmp: the packet). No result keeps the input's EXIF thumbnail,
+# which shows the picture before it was graded.
+case_metadata() {
+  cp "$work/photo.jpg" "$work/phone.jpg"
+  exiftool -q -overwrite_original -IPTC:Keywords=orvane-keyword '-ThumbnailImage<=photo.jpg' -- "$work/phone.jpg" ||
+    fail "exiftool could not make the fixture"
+  [ -n "$(exiftool -s3 -ThumbnailLength -- "$work/phone.jpg")" ] || fail "the fixture has no thumbnail"
+  local -a rows=(
+    "jpg|make gps date artist orientation icc iptc xmp"
+    "png|make gps date artist orientation icc xmp"
+    "tif|make gps date artist orientation icc iptc xmp"
+    "webp|make gps date artist orientation icc xmp"
+    "heic|make gps date artist orientation icc xmp"
+    "avif|make gps date artist orientation icc xmp"
+    "jxl|icc"
+    "gif|"
+  )
+  local want_icc
+  want_icc=$(icc_of "$work/phone.jpg")
+  for row in "${rows[@]}"; do
+    IFS='|' read -r ext keeps <<<"$row"
+    local out=$work/kept.$ext
+    run apply "$work/phone.jpg" -o "$out" --plugin "$pass"
+    [ "$code" -eq 0 ] || { fail "phone.jpg -> .$ext: exit $code: $(cat "$work/stderr")"; continue; }
+    local k got
+    for k in $keeps; do
+      case $k in
+        make) got=$(exiftool -s3 -Make -- "$out"); [ "$got" = OrvaneCam ] || fail ".$ext: Make is '$got'" ;;
+        gps) got=$(exiftool -s3 -n -GPSLatitude -- "$out"); [ "$got" = 52.37 ] || fail ".$ext: GPSLatitude is '$got'" ;;
+        date) got=$(exiftool -s3 -DateTimeOriginal -- "$out"); [ "$got" = "2026:01:02 03:04:05" ] || fail ".$ext: DateTimeOriginal is '$got'" ;;
+        artist) got=$(exiftool -s3 -Artist -- "$out"); [ "$got" = "orvane test" ] || fail ".$ext: Artist is '$got'" ;;
+        orientation)
+          # A JPEG-XL says it in its codestream, which libvips reads.
+          if [ "$ext" = jxl ]; then got=$(vipsheader -f orientation "$out" 2>/dev/null); else got=$(exiftool -s3 -n -Orientation -- "$out"); fi
+          [ "$got" = 6 ] || fail ".$ext: the orientation is '$got'"
+          [ "$(vipsheader -f width "$out" 2>/dev/null)" = 96 ] || fail ".$ext: the pixels were turned" ;;
+        icc)
+          if [ "$ext" = jxl ]; then
+            # libjxl keeps a known profile's colour space, by name, and gives
+            # back its own profile for it; exiftool reads neither, libvips does.
+            vips copy "$out" "$work/kept-jxl.png" 2>/dev/null
+            got=$(exiftool -s3 -ICC_Profile:ProfileDescription -- "$work/kept-jxl.png")
+            case $got in *_SRG_*) ;; *) fail ".$ext: the colour profile is not sRGB's: '$got'" ;; esac
+          else
+            got=$(icc_of "$out")
+            [ "$got" = "$want_icc" ] || fail ".$ext: the colour profile changed"
+          fi ;;
+        iptc) got=$(exiftool -s3 -IPTC:Keywords -- "$out"); [ "$got" = orvane-keyword ] || fail ".$ext: the IPTC keyword is '$got'" ;;
+        xmp) got=$(exiftool -s3 -XMP-dc:Source -- "$out"); [ "$got" = orvane-test-xmp ] || fail ".$ext: the XMP source is '$got'" ;;
+      esac
+    done
+    got=$(exiftool -s3 -ThumbnailLength -ThumbnailImage -- "$out")
+    [ -z "$got" ] || fail ".$ext: the input's thumbnail was kept"
+    got=$(exiftool -s3 -Warning -- "$out")
+    case $got in *IPTC*) fail ".$ext: exiftool finds its IPTC bad: $got" ;; esac
+  done
+  no_leftovers
+}
+
 declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
 "case_${case_name//-/_}"
 echo "$case_name: $failures failure(s)"
