@@ -5,6 +5,7 @@
 
 #include "command/colour_space.h"
 #include "command/image_metadata.h"
+#include "command/jxl_save.h"
 #include "command/metadata_blobs.h"
 #include "command/output_files.h"
 #include "command/paths.h"
@@ -43,12 +44,19 @@ struct SaveFormat {
   // and IPTC records. False with one line.
   bool (*finish)(const std::string& written, const std::string& exif, const std::string& iptc,
                  std::string* error) = nullptr;
+  // Writes the image in place of the libvips saver. False with one line.
+  bool (*write)(const VImage& image, int descriptor, const SaveContext& context,
+                std::string* error) = nullptr;
 };
 
 // The formats with a quality and a lossless coding: --quality, --lossless,
 // and otherwise lossless when the input was a lossless file of the format.
+bool Lossless(const SaveContext& c, const char* loader) {
+  return c.choices.lossless || (c.choices.quality == 0 && c.from(loader) && c.input.lossless);
+}
+
 void QualityOrLossless(VOption* o, const SaveContext& c, const char* loader) {
-  if (c.choices.lossless || (c.choices.quality == 0 && c.from(loader) && c.input.lossless)) {
+  if (Lossless(c, loader)) {
     o->set("lossless", true);
   } else if (c.choices.quality != 0) {
     o->set("Q", c.choices.quality);
@@ -117,8 +125,12 @@ const SaveFormat kFormats[] = {
      [](VOption* o, const SaveContext& c) { QualityOrLossless(o, c, "webpload"); }},
     {"heifsave", "HEIF", true, HeifOptions},
     {"avifsave", "AVIF", true, HeifOptions},
-    {"jxlsave", "JPEG-XL", true,
-     [](VOption* o, const SaveContext& c) { QualityOrLossless(o, c, "jxlload"); }},
+    // libjxl itself, for the EXIF, the XMP and the orientation.
+    {"jxlsave", "JPEG-XL", true, [](VOption*, const SaveContext&) {}, IptcForm::kAsIs, nullptr,
+     [](const VImage& image, int descriptor, const SaveContext& c, std::string* error) {
+       return SaveJxl(image, descriptor, JxlCoding{c.choices.quality, Lossless(c, "jxlload")},
+                      error);
+     }},
     {"gifsave", "GIF", true,
      [](VOption*, const SaveContext& c) {
        NoQuality(c, "GIF has no quality");
@@ -195,6 +207,18 @@ std::string UnwritableFormat(const std::string& outputName) {
 
 namespace {
 
+// The libvips saver, into the temporary file: by target, or by its name.
+void Call(const Saver& saver, VOption* options, TemporaryOutput* into) {
+  if (saver.byTarget) {
+    VTarget target = VTarget::new_to_descriptor(into->descriptor());
+    options->set("target", target);
+    VImage::call(saver.nickname.c_str(), options);
+  } else {
+    options->set("filename", into->path().c_str());
+    VImage::call(saver.nickname.c_str(), options);
+  }
+}
+
 Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
              const SaveChoices& choices, const StoredCoding& input,
              std::vector<std::string>* notes) {
@@ -215,18 +239,18 @@ Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
     }
     if (saver.format != nullptr) FitIptc(saver.format->iptc, &image);
     StopHook hook(image);
+    std::string error;
     try {
-      VOption* options = VImage::option()->set("in", image);
-      if (saver.format != nullptr) {
-        saver.format->options(options, SaveContext{saver.ext, choices, input, notes});
-      }
-      if (saver.byTarget) {
-        VTarget target = VTarget::new_to_descriptor(into->descriptor());
-        options->set("target", target);
-        VImage::call(saver.nickname.c_str(), options);
+      SaveContext context{saver.ext, choices, input, notes};
+      if (saver.format != nullptr && saver.format->write != nullptr) {
+        if (!saver.format->write(image, into->descriptor(), context, &error)) {
+          return hook.stopped() ? Outcome::Stopped()
+                                : Outcome::Failed("cannot write " + outputName + ": " + error);
+        }
       } else {
-        options->set("filename", into->path().c_str());
-        VImage::call(saver.nickname.c_str(), options);
+        VOption* options = VImage::option()->set("in", image);
+        if (saver.format != nullptr) saver.format->options(options, context);
+        Call(saver, options, into);
       }
     } catch (const VError& e) {
       vips_error_clear();
@@ -234,7 +258,6 @@ Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
       return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));
     }
     if (hook.stopped()) return Outcome::Stopped();
-    std::string error;
     if (saver.format != nullptr && saver.format->finish != nullptr &&
         !saver.format->finish(into->path(), exif, iptc, &error)) {
       return Outcome::Failed("cannot write " + outputName + ": " + error);

@@ -1408,7 +1408,7 @@ case_report() {
 }
 
 # What each format keeps of a phone's photograph, read back with exiftool
-# (libvips for what JPEG-XL keeps in its codestream): each row the output's
+# (libvips for what a JPEG-XL keeps in its codestream): each row the output's
 # extension and what it must carry (make, gps, date, artist: the EXIF tags;
 # orientation: 6, the pixels not turned; icc: the profile's bytes; iptc: the
 # keyword; xmp: the packet). No result keeps the input's EXIF thumbnail,
@@ -1425,7 +1425,7 @@ case_metadata() {
     "webp|make gps date artist orientation icc xmp"
     "heic|make gps date artist orientation icc xmp"
     "avif|make gps date artist orientation icc xmp"
-    "jxl|icc"
+    "jxl|make gps date artist orientation icc xmp"
     "gif|"
   )
   local want_icc
@@ -1443,10 +1443,13 @@ case_metadata() {
         date) got=$(exiftool -s3 -DateTimeOriginal -- "$out"); [ "$got" = "2026:01:02 03:04:05" ] || fail ".$ext: DateTimeOriginal is '$got'" ;;
         artist) got=$(exiftool -s3 -Artist -- "$out"); [ "$got" = "orvane test" ] || fail ".$ext: Artist is '$got'" ;;
         orientation)
-          # A JPEG-XL says it in its codestream, which libvips reads.
-          if [ "$ext" = jxl ]; then got=$(vipsheader -f orientation "$out" 2>/dev/null); else got=$(exiftool -s3 -n -Orientation -- "$out"); fi
+          got=$(exiftool -s3 -n -Orientation -- "$out")
           [ "$got" = 6 ] || fail ".$ext: the orientation is '$got'"
-          [ "$(vipsheader -f width "$out" 2>/dev/null)" = 96 ] || fail ".$ext: the pixels were turned" ;;
+          # A JPEG-XL says it in its codestream too, which libjxl follows as
+          # it decodes: libvips is handed the picture turned, as it shows.
+          local width=96
+          [ "$ext" = jxl ] && width=64
+          [ "$(vipsheader -f width "$out" 2>/dev/null)" = $width ] || fail ".$ext: the pixels were turned, or a JPEG-XL's codestream has no orientation" ;;
         icc)
           if [ "$ext" = jxl ]; then
             # libjxl keeps a known profile's colour space, by name, and gives

@@ -126,6 +126,28 @@ TEST_F(ImageSave, LosslessWhereTheInputOrTheUserAsks) {
   }
 }
 
+TEST_F(ImageSave, AJpegXlKeepsTransparencyAndItsOrientation) {
+  // Noise with an alpha plane of noise too, tagged to be shown turned.
+  VImage rgba = VImage::new_from_memory(noise_.data(), 64 * 36 * 4, 64, 36, 4, VIPS_FORMAT_UCHAR)
+                    .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+  std::string input = dir_ + "/rgba.png", output = dir_ + "/rgba.jxl";
+  rgba.pngsave(input.c_str());
+  DecodedImage image;
+  ASSERT_TRUE(DecodeImage(input, &image).done());
+  image.metadata.set(VIPS_META_ORIENTATION, 6);
+  TemporaryOutput temporary;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(temporary.Create(output, &error)) << error;
+  ASSERT_TRUE(SaveResult(output, &temporary, image, image.data(), {0, true}, &notes).done());
+  ASSERT_TRUE(temporary.Commit(&error)) << error;
+  // libjxl turns the picture as the codestream's orientation says.
+  VImage back = VImage::new_from_file(output.c_str());
+  ASSERT_EQ(back.bands(), 4);
+  EXPECT_EQ(back.width(), 36);
+  EXPECT_EQ((back.rot(VIPS_ANGLE_D270) - rgba).abs().max(), 0.0);
+}
+
 TEST_F(ImageSave, TheInputsCodingIsReadFromItsFile) {
   struct Case {
     const char* name;
