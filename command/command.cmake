@@ -9,6 +9,8 @@ pkg_check_modules(LCMS REQUIRED IMPORTED_TARGET lcms2)
 # An input's own coding, which libvips' loaders do not say (image_coding.cpp),
 # and what its savers leave out (tiff_metadata.cpp, jxl_save.cpp).
 pkg_check_modules(CODINGS REQUIRED IMPORTED_TARGET libjxl libjxl_threads libtiff-4 libexif)
+# An SVG's declared size is measured before libvips reads it (svg_size.h).
+pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 
 file(GLOB ORVANE_COMMAND_SOURCES CONFIGURE_DEPENDS ${ORVANE_ROOT}/command/*.cpp)
 list(FILTER ORVANE_COMMAND_SOURCES EXCLUDE REGEX "/main\\.cpp$")
@@ -20,4 +22,5 @@ add_library(orvane_command_core STATIC ${ORVANE_COMMAND_SOURCES}
             ${ORVANE_ROOT}/stats/placement.cpp)
 target_include_directories(orvane_command_core PUBLIC ${ORVANE_ROOT})
 target_compile_options(orvane_command_core PRIVATE -Wall -Wextra -Wshadow)
-target_link_libraries(orvane_command_core PUBLIC PkgConfig::VIPS PkgConfig::LCMS PkgConfig::CODINGS pthread)
+target_link_libraries(orvane_command_core PUBLIC PkgConfig::VIPS PkgConfig::LCMS PkgConfig::CODINGS
+                      PkgConfig::RSVG pthread)

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 
 #include "command/colour_space.h"
 #include "command/image_metadata.h"
+#include "command/svg_size.h"
 #include "command/vips_support.h"
 #include "host/protocol.h"
 
@@ -86,9 +88,54 @@ bool IsRegularFile(const std::string& path, std::string* error, const std::strin
   return true;
 }
 
+// A loader that cannot set a field of the image's header (a side past
+// libvips' own limit) says so as GObject's warning and goes on with the
+// field as it was. While a guard lives, such warnings on its thread are its
+// own and kept off the terminal; elsewhere they are shown as GLib shows them.
+class HeaderGuard {
+ public:
+  HeaderGuard() : outer_(current) { current = this; }
+  ~HeaderGuard() { current = outer_; }
+  HeaderGuard(const HeaderGuard&) = delete;
+  HeaderGuard& operator=(const HeaderGuard&) = delete;
+
+  bool warned() const { return warned_; }
+
+  static void Deliver(const gchar* domain, GLogLevelFlags level, const gchar* message,
+                      gpointer data) {
+    if (current == nullptr) {
+      g_log_default_handler(domain, level, message, data);
+      return;
+    }
+    current->warned_ = true;
+  }
+
+ private:
+  static thread_local HeaderGuard* current;
+  HeaderGuard* outer_;
+  bool warned_ = false;
+};
+
+thread_local HeaderGuard* HeaderGuard::current = nullptr;
+
+// An SVG may declare more pixels than libvips or the host take; it is
+// refused before libvips reads it, as an image too large for the host is.
+bool DeclaredSizeTaken(const std::string& path, std::string* error, const std::string& what) {
+  double width = 0, height = 0;
+  if (!SvgDeclaredSize(path, &width, &height)) return true;
+  // Rounded as libvips rounds them.
+  auto side = [](double v) {
+    return v >= 4294967295.0 ? UINT32_MAX : static_cast<std::uint32_t>(std::floor(v + 0.5));
+  };
+  std::string why;
+  if (ImageFieldsValid(side(width), side(height), 3, &why)) return true;
+  *error = "cannot use " + what + path + ": " + why;
+  return false;
+}
+
 // The file as libvips reads it, lazily: its own loaders through a source
 // (no option parsing of the name), ImageMagick's by literal file name.
-VImage Open(const std::string& path) {
+VImage OpenAny(const std::string& path) {
   try {
     VSource source = VSource::new_from_file(path.c_str());
     return VImage::new_from_source(
@@ -104,6 +151,14 @@ VImage Open(const std::string& path) {
     vips_error_clear();
     throw VError("not an image libvips can read");
   }
+}
+
+// The header, refused when the loader could not set a field of it.
+VImage Open(const std::string& path) {
+  HeaderGuard guard;
+  VImage image = OpenAny(path);
+  if (guard.warned()) throw VError("its header holds a size or field beyond what libvips takes");
+  return image;
 }
 
 std::string Size(std::uint32_t w, std::uint32_t h) {
@@ -144,6 +199,14 @@ Outcome Refused(const std::string& what, const std::string& path, const VError& 
   return Outcome::Failed("cannot read " + what + path + ": " + VipsMessage(e.what()));
 }
 
+// The failure of a decode whose header was whole but whose pixels were not:
+// the file is damaged, in one line whatever the library traced.
+Outcome Damaged(const std::string& what, const std::string& path, const VError& e) {
+  vips_error_clear();
+  return Outcome::Failed("cannot read " + what + path + ": damaged or truncated (" +
+                         VipsMessage(e.what()) + ")");
+}
+
 // Only the JPEG and PNG loaders report a damaged or truncated file as a
 // mere warning; the others fail such a file themselves, and their warnings
 // are notices (heifload's "ignoring nclx profile" on every AVIF, say).
@@ -181,7 +244,9 @@ bool Compute(const VImage& image, std::uint8_t* at, std::size_t size) {
 Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelTarget& into,
                         bool* trapped) {
   std::string error;
-  if (!IsRegularFile(path, &error, "")) return Outcome::Failed(error);
+  if (!IsRegularFile(path, &error, "") || !DeclaredSizeTaken(path, &error, "")) {
+    return Outcome::Failed(error);
+  }
   try {
     VImage file = Open(path);
     *trapped = WarningsMeanDamage(file);
@@ -232,7 +297,7 @@ Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelT
     try {
       if (!Compute(image, at, size)) return Outcome::Stopped();
     } catch (const VError& e) {
-      return Refused("", path, e);
+      return Damaged("", path, e);
     }
     out->metadata = Carrier(file, &out->notes);
     out->coding = ReadCoding(path, file);
@@ -251,7 +316,10 @@ Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelT
 Outcome DecodeMaskOnce(const std::string& path, std::uint32_t width, std::uint32_t height,
                        std::vector<std::uint8_t>* mask, bool* trapped) {
   std::string error;
-  if (!IsRegularFile(path, &error, "the mask ")) return Outcome::Failed(error);
+  if (!IsRegularFile(path, &error, "the mask ") ||
+      !DeclaredSizeTaken(path, &error, "the mask ")) {
+    return Outcome::Failed(error);
+  }
   try {
     VImage image = Open(path);
     *trapped = WarningsMeanDamage(image);
@@ -279,7 +347,11 @@ Outcome DecodeMaskOnce(const std::string& path, std::uint32_t width, std::uint32
                              ": libvips decoded an unexpected size");
     }
     mask->assign(static_cast<size_t>(width) * height, 0);
-    if (!Compute(image, mask->data(), mask->size())) return Outcome::Stopped();
+    try {
+      if (!Compute(image, mask->data(), mask->size())) return Outcome::Stopped();
+    } catch (const VError& e) {
+      return Damaged("the mask ", path, e);
+    }
     return Outcome::Done();
   } catch (const VError& e) {
     return Refused("the mask ", path, e);
@@ -305,12 +377,15 @@ Outcome Guarded(const std::string& what, const std::string& path, Decode decode)
 void TrapVipsWarnings() {
   g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
                     WarningGuard::Deliver, nullptr);
+  g_log_set_handler("GLib-GObject", G_LOG_LEVEL_WARNING, HeaderGuard::Deliver, nullptr);
 }
 
 Outcome ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t* height,
                    std::uint32_t* planes) {
   std::string error;
-  if (!IsRegularFile(path, &error, "")) return Outcome::Failed(error);
+  if (!IsRegularFile(path, &error, "") || !DeclaredSizeTaken(path, &error, "")) {
+    return Outcome::Failed(error);
+  }
   try {
     VImage image = Open(path);
     if (!HostTakes(path, image, &error)) return Outcome::Failed(error);

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     Status().Failure(error + " (orvane --help lists the commands)");
     return kExitUsage;
   }
+  RouteLibraryOutput();
   if (!arguments.help && !InitImageFiles(argv[0], &error)) {
     Status().Failure(error);
     return kExitFailed;

@@ -82,6 +82,18 @@ void StatusPrinter::Text(const std::string& text) {
   Draw();
 }
 
+void StatusPrinter::Library(const std::string& text) {
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    // libjxl's traces name its source file first: "./lib/jxl/decode.cc:1182: ..."
+    if (text.compare(at, 10, "./lib/jxl/") != 0) kept.append(text, at, end - at);
+    at = end;
+  }
+  if (!kept.empty()) ToErr(kept);
+}
+
 void StatusPrinter::Progress(const std::string& line) {
   if (!terminal_) return;
   std::lock_guard<std::mutex> hold(lock_);
@@ -106,4 +118,24 @@ void StatusPrinter::Flush() {
 StatusPrinter& Status() {
   static StatusPrinter printer(stdout, stderr, isatty(STDOUT_FILENO) != 0);
   return printer;
+}
+
+namespace {
+
+ssize_t FromLibrary(void*, const char* bytes, std::size_t size) {
+  Status().Library(std::string(bytes, size));
+  return static_cast<ssize_t>(size);
+}
+
+}  // namespace
+
+void RouteLibraryOutput() {
+  Status();  // made first, over the real stderr
+  cookie_io_functions_t io{nullptr, FromLibrary, nullptr, nullptr};
+  std::FILE* stream = fopencookie(nullptr, "w", io);
+  if (stream == nullptr) return;
+  // Unbuffered: each write is the printer's at once, nothing is left to
+  // flush at exit.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  stderr = stream;
 }

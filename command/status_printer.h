@@ -14,7 +14,9 @@
 //                                     a dead host wrote, if anything)
 //   a word while waiting, not a result:  Status().Notice("waiting for ...")
 //   what another program wrote (a dead host's standard error):  Status().Relay(text)
-// Nothing else in the command writes to stdout or stderr.
+// Nothing else in the command writes to stdout or stderr; what libraries
+// write to stderr themselves comes through the printer too (see
+// RouteLibraryOutput).
 #pragma once
 
 #include <cstdio>
@@ -40,6 +42,9 @@ class StatusPrinter {
   void Relay(const std::string& text);
   // Text as it is on stdout, with no progress line (--help).
   void Text(const std::string& text);
+  // What a library wrote to stderr itself, as it came, but for the lines of
+  // libjxl's traces of a damaged file (its failure says so in one line).
+  void Library(const std::string& text);
 
   // The progress line: drawn only on a terminal; otherwise nothing.
   void Progress(const std::string& line);
@@ -61,3 +66,7 @@ class StatusPrinter {
 
 // The command's printer, over stdout and stderr.
 StatusPrinter& Status();
+
+// Points the C library's stderr, which libraries such as libjxl and GLib
+// write to, at Status().Library; the printer keeps the real one.
+void RouteLibraryOutput();

@@ -94,6 +94,31 @@ def make(folder):
     Image.fromarray(noise).save(buffer, "PNG")
     with open(f"{folder}/truncated.png", "wb") as f:
         f.write(buffer.getvalue()[: len(buffer.getvalue()) // 2])
+    # A JPEG with a marker amid its pixels' data (libjpeg warns and makes up
+    # the rest), a JPEG XL with bytes of its pixels' data flipped (libjxl
+    # traces its failure on stderr), and an SVG declaring 10^8 x 1 pixels...
+    buffer = io.BytesIO()
+    Image.fromarray(noise).save(buffer, "JPEG", quality=90)
+    jpeg = buffer.getvalue()
+    at = len(jpeg) * 3 // 4
+    with open(f"{folder}/corrupt.jpg", "wb") as f:
+        f.write(jpeg[:at] + b"\xff\xd9" + jpeg[at + 2:])
+    Image.fromarray(noise).save(f"{folder}/noise.png")
+    subprocess.run(["vips", "copy", f"{folder}/noise.png", f"{folder}/noise.jxl"], check=True)
+    jxl = bytearray(open(f"{folder}/noise.jxl", "rb").read())
+    os.remove(f"{folder}/noise.png")
+    os.remove(f"{folder}/noise.jxl")
+    for i in range(len(jxl) // 2, len(jxl) // 2 + 40):
+        jxl[i] ^= 0x5A
+    with open(f"{folder}/corrupt.jxl", "wb") as f:
+        f.write(bytes(jxl))
+    with open(f"{folder}/huge.svg", "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="100000000" height="1">'
+                '<rect width="100%" height="100%" fill="red"/></svg>')
+    # ... and one whose size only its view box gives, which librsvg leaves
+    # to libvips.
+    with open(f"{folder}/huge-box.svg", "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100000000 1"></svg>')
     # Masks: the image's size selecting the left half, another size, none.
     mask = np.zeros((64, 96), np.uint8)
     mask[:, :48] = 200

@@ -1,7 +1,8 @@
 // status_printer_test.cpp - the one writer of the user's streams: on a
-// terminal (stdout and stderr the same screen) every line, failure, note or
-// dead host's text takes the progress line away first and draws it again
-// after, so nothing lands behind it; off a terminal there is no progress.
+// terminal (stdout and stderr the same screen) every line, failure, note,
+// dead host's text or library's words takes the progress line away first and
+// draws it again after, so nothing lands behind it (and libjxl's traces not
+// at all); off a terminal there is no progress.
 #include "command/status_printer.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,11 @@ TEST(StatusPrinter, NothingLandsBehindTheProgressLine) {
   printer.Report(Outcome::Failed("the host program exited with status 3", "wine: a fault"));
   printer.Note("c.png", "16-bit, converted to 8-bit");
   printer.Notice("waiting for another run");
+  printer.Library(
+      "./lib/jxl/dec_group.cc:772: JXL_FAILURE: ANS checksum failure.\n"
+      "(process:1): GLib-CRITICAL **: a library's own words\n"
+      "./lib/jxl/decode.cc:1182: frame processing failed\n");
+  printer.Library("./lib/jxl/dec_frame.cc:717: JXL_FAILURE: Error in AC group\n");
   printer.EndProgress();
   const std::string erase = "\r\033[K";
   EXPECT_EQ(Contents(screen),
@@ -38,6 +44,7 @@ TEST(StatusPrinter, NothingLandsBehindTheProgressLine) {
                 "1 of 3 done" + erase + "wine: a fault\n" +  //
                 "1 of 3 done" + erase + "  note: c.png: 16-bit, converted to 8-bit\n" +
                 "1 of 3 done" + erase + "orvane: waiting for another run\n" +  //
+                "1 of 3 done" + erase + "(process:1): GLib-CRITICAL **: a library's own words\n" +
                 "1 of 3 done" + erase);
   std::fclose(screen);
 }
