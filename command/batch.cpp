@@ -144,6 +144,7 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
                             });
     }
     const Job& job = plan.jobs[*current];
+    bool leftForBroken = false;
     if (starting.valid() && hand->decoded) {
       Outcome started = starting.get();
       if (started.done()) {
@@ -163,9 +164,11 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
                !shared->broken.load() && host != nullptr) {
       HostStep(hand.get(), host, job.input, plan.settings);
     } else if (hand->decoded) {
-      // Stopped, or another worker's host broke: not done, and not failed.
+      // Stopped, or a host broke: not done, and not failed. After a broken
+      // host that is no stop, and the count says so.
       hand->decoded = false;
       hand->result.status = RunStatus::kStopped;
+      leftForBroken = !shared->stopped.load();
     }
     if (hand->result.status == RunStatus::kHostBroken) {
       RunResult& r = hand->result;
@@ -190,12 +193,14 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
         shared->broken.store(true);
       }
     }
-    if (hand->result.status == RunStatus::kStopped) shared->stopped.store(true);
+    if (hand->result.status == RunStatus::kStopped && !leftForBroken) shared->stopped.store(true);
     if (saving.valid()) saving.get();
     std::size_t i = *current;
-    saving = std::async(std::launch::async, [shared, i, hand, &job, &plan] {
+    saving = std::async(std::launch::async, [shared, i, hand, &job, &plan, leftForBroken] {
                SaveStep(hand.get(), job.output, plan.settings);
-               if (hand->result.status == RunStatus::kStopped) shared->stopped.store(true);
+               if (hand->result.status == RunStatus::kStopped && !leftForBroken) {
+                 shared->stopped.store(true);
+               }
                Slot slot;
                slot.result = std::move(hand->result);
                Store(shared, i, std::move(slot));

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "command/child_spawn.h"
@@ -121,6 +122,7 @@ bool HostProcess::WaitReady(int fd) {
     }
     bool exited = pidAt >= 0 && ready > 0 && (fds[pidAt].revents & POLLIN) != 0;
     if (pidfd_ < 0) exited = Reaped();
+    if (!exited && ready == 0) exited = MainThreadEnded();
     if (exited) {
       // Whatever it wrote before it ended is still read.
       pollfd last{fd, wanted, 0};
@@ -185,6 +187,7 @@ Outcome HostProcess::Exchange(const HostRequest& request, HostAnswer* answer, st
   if (StopSignal() != 0) return Outcome::Stopped();
   if (status == FrameStatus::kOk) return Outcome::Done();
   std::string death = Death();
+  if (death == "ended") return Outcome::Failed("the host program ended without answering");
   if (!death.empty()) {
     return Outcome::Failed("the host program ended without answering (it " + death + ")");
   }
@@ -234,13 +237,44 @@ bool HostProcess::Reaped() {
   return true;
 }
 
+// Whether the host's main thread has ended while a thread of its own lives
+// on: a Wine process whose wineserver died ends its main thread, but the
+// thread that reads the requests waits in its read for ever, and the
+// process with it. Such a host is put away with its process group; the
+// first call that sees it says so.
+bool HostProcess::MainThreadEnded() {
+  if (abandoned_) return true;
+  if (pid_ <= 0 || hostGone_) return false;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid_));
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[512];
+  ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return false;
+  text[got] = 0;
+  // "PID (NAME) STATE ...": the name may hold anything, the state follows
+  // its last ')'.
+  const char* end = std::strrchr(text, ')');
+  if (end == nullptr || end[1] != ' ' || (end[2] != 'Z' && end[2] != 'X')) return false;
+  abandoned_ = true;
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
+  return true;
+}
+
 // How the host ended, when it has: "exited with status 3", "was killed by
-// signal 9"; empty while it runs.
+// signal 9", or "ended" (status 0, or its main thread ended and the rest
+// was put away: nothing more to say); empty while it runs.
 std::string HostProcess::Death() {
   // A pipe that broke may mean the process is on its way out.
   for (int i = 0; i < 20 && !Reaped(); ++i) usleep(25000);
+  if (abandoned_) return "ended";
   if (!hostGone_) return "";
-  if (WIFEXITED(status_)) return "exited with status " + std::to_string(WEXITSTATUS(status_));
+  if (WIFEXITED(status_) && WEXITSTATUS(status_) != 0) {
+    return "exited with status " + std::to_string(WEXITSTATUS(status_));
+  }
   if (WIFSIGNALED(status_)) return "was killed by signal " + std::to_string(WTERMSIG(status_));
   return "ended";
 }

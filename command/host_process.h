@@ -58,7 +58,7 @@ class HostProcess {
   // that does not end is killed with its process group. Safe to call twice.
   void Finish();
 
-  bool running() const { return pid_ > 0 && !hostGone_; }
+  bool running() const { return pid_ > 0 && !hostGone_ && !abandoned_; }
   // The last few kilobytes the host wrote to its standard error.
   std::string ErrorOutput() const;
 
@@ -67,6 +67,7 @@ class HostProcess {
   bool ReadAll(std::uint8_t* into, std::size_t n);
   bool WaitReady(int fd);
   bool Reaped();  // reaps the process when it has ended
+  bool MainThreadEnded();
   std::string Death();
 
   std::string sharedPaths_[kSharedSlots];
@@ -82,6 +83,7 @@ class HostProcess {
   bool stopSent_ = false;  // a stop frame went out for the request in hand
   bool requestSent_ = false;
   bool hostGone_ = false;
+  bool abandoned_ = false;  // its main thread ended: killed, maybe not reaped yet
   long long deadlineMs_ = 0;  // after a stop: when to give up on the answer (0: none)
   int status_ = 0;
 };

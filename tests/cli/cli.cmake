@@ -11,7 +11,7 @@ if(ORVANE_COMMAND_SANITIZE)
       "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=0;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 endif()
 set(ORVANE_CLI_CASES paths formats metadata failures signals match masked module-codes batch jobs stats
-                     dialog prefix histogram faults series lists clip report naming colour)
+                     dialog prefix histogram faults host-deaths series lists clip report naming colour)
 foreach(case IN LISTS ORVANE_CLI_CASES)
   add_test(NAME cli.${case}
            COMMAND ${ORVANE_ROOT}/tests/wine/run_in_prefix.sh ${CMAKE_CURRENT_LIST_DIR}/cli_test.sh ${case})

@@ -893,6 +893,103 @@ PY
   no_leftovers
 }
 
+# Processes of this case's prefix whose name matches PATTERN (pgrep -f with
+# FULL: their whole command line); no other run's.
+prefix_pids() {
+  local pid
+  for pid in $(pgrep ${2:+-f} "$1" || true); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+}
+
+# Waits until COUNT hosts of this prefix have MODULE loaded (they have met
+# the wineserver and hold their image), up to a minute; their ids on stdout.
+wait_for_loaded_hosts() {
+  local count=$1 module=$2 pid loaded
+  for _ in $(seq 1 1200); do
+    loaded=()
+    for pid in $(prefix_pids 'orvane-host\.exe' full); do
+      grep -qF -- "$module" "/proc/$pid/maps" 2>/dev/null && loaded+=("$pid")
+    done
+    [ "${#loaded[@]}" -ge "$count" ] && { echo "${loaded[*]}"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits up to LIMIT seconds for the command PID to end, its status in $code;
+# one that does not end is said and killed.
+wait_bounded() {
+  local pid=$1 limit=$2
+  for _ in $(seq 1 $((limit * 20))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "the command did not end within $limit s: $(cat "$work/stdout" "$work/stderr")"
+    kill -KILL "$pid"
+  fi
+  wait "$pid"
+  code=$?
+}
+
+# Hosts that die in a batch: each worker starts a new one once, so a second
+# death of the same worker's host ends the batch in one clear line; a killed
+# wineserver takes every host with it (Wine then leaves a host whose main
+# thread ended, which never ends by itself), and each image in one is said
+# once as the host ending without answering while new hosts carry on. The
+# waiting probe holds each image 20 s, so what was in a host is known.
+case_host_deaths() {
+  local -a batch=("$work/gradient.png" "$work/photo.png" "$work/photo.jpg" "$work/rgba.png" "$work/grey.png")
+  "$orvane" apply "${batch[@]}" --out-dir "$work/twice" --plugin "$waits" --jobs 1 \
+    >"$work/stdout" 2>"$work/stderr" &
+  local pid=$! first second
+  first=$(wait_for_loaded_hosts 1 probe_waits.8bf) || fail "a batch: no host loaded its module"
+  kill -KILL $first
+  for _ in $(seq 1 1200); do
+    second=$(prefix_pids 'orvane-host\.exe' full | grep -vxF "$first" | head -1)
+    [ -n "$second" ] && break
+    sleep 0.05
+  done
+  [ -n "$second" ] || fail "no new host after the first died: $(cat "$work/stderr")"
+  kill -KILL $second 2>/dev/null
+  wait_bounded "$pid" 90
+  [ "$code" -eq 1 ] || fail "two host deaths: exit $code"
+  grep -qx 'applied 0 of 5 images, 2 failed, 3 not done (the host program failed)' "$work/stdout" ||
+    fail "two host deaths: not the count wanted: $(cat "$work/stdout")"
+  [ "$(wc -l <"$work/stderr")" -eq 2 ] || fail "two host deaths: not two lines: $(cat "$work/stderr")"
+  grep -qxF "orvane: ${batch[0]}: the host program ended without answering (it was killed by signal 9); a new host program takes the next image" "$work/stderr" ||
+    fail "the first death not said with its image: $(cat "$work/stderr")"
+  grep -qxF "orvane: ${batch[1]}: the host program ended without answering (it was killed by signal 9); the host programs keep ending, so the batch stops" "$work/stderr" ||
+    fail "the second death not said as the end of the batch: $(cat "$work/stderr")"
+  [ -z "$(find "$work/twice" -type f 2>/dev/null)" ] || fail "two host deaths: an output was written"
+  wait_for_no_host || fail "two host deaths: a host is left"
+
+  # The prefix's wineserver killed while both hosts hold their image.
+  "$orvane" apply "${batch[@]:0:4}" --out-dir "$work/server" --plugin "$waits" --jobs 2 \
+    >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  wait_for_loaded_hosts 2 probe_waits.8bf >/dev/null || fail "a batch of two: its hosts did not load the module"
+  local servers
+  servers=$(prefix_pids '^wineserver')
+  [ -n "$servers" ] || fail "no wineserver of this prefix (the test is wrong)"
+  kill -KILL $servers
+  wait_bounded "$pid" 120
+  [ "$code" -eq 1 ] || fail "a killed wineserver: exit $code: $(cat "$work/stderr")"
+  grep -qx 'applied 2 of 4 images, 2 failed' "$work/stdout" ||
+    fail "a killed wineserver: the batch did not carry on: $(cat "$work/stdout" "$work/stderr")"
+  [ "$(wc -l <"$work/stderr")" -eq 2 ] || fail "a killed wineserver: not one line an image: $(cat "$work/stderr")"
+  local f named=0
+  for f in "${batch[@]:0:4}"; do
+    grep -qxF "orvane: $f: the host program ended without answering; a new host program takes the next image" "$work/stderr" &&
+      named=$((named + 1))
+  done
+  [ "$named" -eq 2 ] || fail "a killed wineserver: each image not said once as its host ending without answering: $(cat "$work/stderr")"
+  [ "$(find "$work/server" -type f | wc -l)" -eq 2 ] || fail "a killed wineserver: not two outputs"
+  wait_for_no_host || fail "a killed wineserver: a host is left"
+  no_leftovers
+}
+
 # What is not a regular file is never read as an image, a mask or a
 # statistics file (a FIFO would block, a device never end); a list may be a
 # pipe, is capped, and is one clear line when it is no list. A stop ends a

@@ -102,6 +102,36 @@ TEST_F(Batch, AFirstImageDecodedAlreadyIsNotDecodedAgain) {
   ExpectInverted(other, dir_ + "/out-1.png");
 }
 
+// Every host dies on its first image: the worker's one new host takes the
+// next image and dies too, which ends the batch; the images after are not
+// done, and that is no stop.
+TEST_F(Batch, HostsThatKeepDyingEndTheBatchAfterOneNewHost) {
+  BatchPlan plan;
+  for (int i = 0; i < 5; ++i) {
+    plan.jobs.push_back(Job{Picture(i, 8, 6, 3), dir_ + "/out-" + std::to_string(i) + ".png"});
+  }
+  plan.settings.mode = 0x6D6F7833;
+  plan.workers = 1;
+  plan.launch = Fake("FAKE_HOST_DIE=run");
+  std::vector<BatchImage> each;
+  BatchCounts counts = RunBatch(plan, nullptr, &each);
+  EXPECT_EQ(counts.done, 0u);
+  EXPECT_EQ(counts.failed, 2u);
+  EXPECT_EQ(counts.notDone, 3u);
+  EXPECT_FALSE(counts.stopped);
+  // The images never taken have no entry.
+  ASSERT_GE(each.size(), 2u);
+  const std::string died = "the host program ended without answering (it exited with status 4)";
+  EXPECT_EQ(each[0].result.failure,
+            plan.jobs[0].input + ": " + died + "; a new host program takes the next image");
+  EXPECT_EQ(each[1].result.failure,
+            plan.jobs[1].input + ": " + died + "; the host programs keep ending, so the batch stops");
+  for (std::size_t i = 2; i < each.size(); ++i) {
+    EXPECT_EQ(each[i].result.status, RunStatus::kStopped) << i;
+  }
+  for (const Job& job : plan.jobs) EXPECT_NE(access(job.output.c_str(), F_OK), 0) << job.output;
+}
+
 TEST_F(Batch, AHostSharesASlotOnlyWhenItOpensItsFile) {
   std::string in = Picture(1, 20, 10, 3);
   for (bool shares : {true, false}) {

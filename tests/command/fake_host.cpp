@@ -4,7 +4,10 @@
 // the environment:
 //   FAKE_HOST_PAUSE_MS   each run waits this long, watching for a stop frame
 //   FAKE_HOST_DIE        "start": exit 3 before reading; "run": exit 4 on the
-//                        first run request, after a line on stderr
+//                        first run request, after a line on stderr; "quietly":
+//                        exit 0 on it; "main-thread": on it, end the main
+//                        thread while another waits to read the input, as
+//                        Wine does when its wineserver dies
 //   FAKE_HOST_LOAD_ERROR answer a describe with this host error and exit 1
 //   FAKE_HOST_CHOSEN_MODE the mode "chosen in the dialog" (mox2, mox3, mox4),
 //                        run instead of the one asked for
@@ -15,6 +18,7 @@
 // -128.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "contract/recorded_settings.h"
 #include "host/protocol.h"
@@ -99,6 +104,15 @@ int main() {
       if (die != nullptr && std::strcmp(die, "run") == 0) {
         std::fputs("fake host: dying as asked\n", stderr);
         return 4;
+      }
+      if (die != nullptr && std::strcmp(die, "quietly") == 0) return 0;
+      if (die != nullptr && std::strcmp(die, "main-thread") == 0) {
+        std::thread([] {
+          std::uint8_t byte;
+          while (read(0, &byte, 1) > 0) {
+          }
+        }).detach();
+        pthread_exit(nullptr);
       }
       bool stopped = pause != nullptr && StopDuring(std::atoi(pause));
       if (chosen != nullptr && std::strlen(chosen) == 4) {

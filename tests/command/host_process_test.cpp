@@ -54,21 +54,51 @@ TEST(HostProcess, OneHostServesManyRuns) {
   EXPECT_FALSE(host.running());
 }
 
+// However the host ends, the exchange ends with one line that says so; a
+// status that tells nothing (0) is not said.
 TEST(HostProcess, ADeadHostIsSaidWithWhatItWrote) {
+  const struct {
+    const char* setting;
+    const char* says;
+  } cases[] = {
+      {"FAKE_HOST_DIE=run", "the host program ended without answering (it exited with status 4)"},
+      {"FAKE_HOST_DIE=start", "the host program ended without answering (it exited with status 3)"},
+      {"FAKE_HOST_DIE=quietly", "the host program ended without answering"},
+  };
+  for (const auto& c : cases) {
+    HostProcess host;
+    ASSERT_TRUE(host.Start(Fake(c.setting)).done());
+    HostAnswer answer;
+    Outcome died = host.Exchange(RunRequest(kModeApply), &answer);
+    EXPECT_TRUE(died.failed()) << c.setting;
+    EXPECT_EQ(died.failure(), c.says) << c.setting;
+    EXPECT_FALSE(host.running()) << c.setting;
+  }
   HostProcess host;
   ASSERT_TRUE(host.Start(Fake("FAKE_HOST_DIE=run")).done());
   HostAnswer answer;
-  Outcome died = host.Exchange(RunRequest(kModeApply), &answer);
-  EXPECT_TRUE(died.failed());
-  EXPECT_NE(died.failure().find("exited with status 4"), std::string::npos) << died.failure();
+  EXPECT_TRUE(host.Exchange(RunRequest(kModeApply), &answer).failed());
   EXPECT_NE(host.ErrorOutput().find("dying as asked"), std::string::npos);
+}
 
-  HostProcess early;
-  ASSERT_TRUE(early.Start(Fake("FAKE_HOST_DIE=start")).done());
-  Outcome diedEarly = early.Exchange(RunRequest(kModeApply), &answer);
-  EXPECT_TRUE(diedEarly.failed());
-  EXPECT_NE(diedEarly.failure().find("exited with status 3"), std::string::npos)
-      << diedEarly.failure();
+// A host whose main thread ended while a thread of its own still waits on
+// its input (Wine's, when the wineserver is killed) never ends by itself:
+// the exchange must not wait for it. An alarm ends the child that would.
+TEST(HostProcessDeathTest, AHostWhoseMainThreadEndedIsNotWaitedFor) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        HostProcess host;
+        if (!host.Start(Fake("FAKE_HOST_DIE=main-thread")).done()) std::exit(10);
+        HostAnswer answer;
+        Outcome outcome = host.Exchange(RunRequest(kModeApply), &answer);
+        bool said = outcome.failure() == "the host program ended without answering";
+        bool gone = !host.running();
+        host.Finish();
+        std::exit(said && gone ? 0 : 11);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HostProcess, AModuleThatDoesNotLoadIsAnAnswer) {

@@ -3,6 +3,7 @@
 add_executable(orvane_fake_host ${CMAKE_CURRENT_LIST_DIR}/fake_host.cpp
                ${ORVANE_ROOT}/host/protocol.cpp)
 target_include_directories(orvane_fake_host PRIVATE ${ORVANE_ROOT})
+target_link_libraries(orvane_fake_host PRIVATE pthread)
 
 file(GLOB ORVANE_COMMAND_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 add_executable(orvane_command_tests ${ORVANE_COMMAND_TESTS})
