@@ -7,8 +7,9 @@ pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
 # libvips converts with lcms; the command asks lcms first what a profile can do.
 pkg_check_modules(LCMS REQUIRED IMPORTED_TARGET lcms2)
 # An input's own coding, which libvips' loaders do not say (image_coding.cpp),
-# and what its savers leave out (tiff_metadata.cpp, jxl_save.cpp).
-pkg_check_modules(CODINGS REQUIRED IMPORTED_TARGET libjxl libjxl_threads libtiff-4 libexif)
+# and what its savers leave out or lose (tiff_metadata.cpp, jxl_save.cpp,
+# heif_save.cpp).
+pkg_check_modules(CODINGS REQUIRED IMPORTED_TARGET libjxl libjxl_threads libtiff-4 libexif libheif)
 # An SVG's declared size is measured before libvips reads it (svg_size.h).
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "command/heif_save.h"
+
 namespace {
 
 // The file, opened for bounded reads at any offset.
@@ -191,6 +193,8 @@ StoredCoding ReadCoding(const std::string& path, const vips::VImage& file) {
     coding.lossless = WebpIsLossless(path);
   } else if (from("jxlload")) {
     coding.lossless = JxlKeepsOriginalColour(path);
+  } else if (from("heifload")) {
+    coding.lossless = HeifIsLossless(path);
   } else if (from("tiffload")) {
     ReadTiff(path, &coding);
   }

@@ -10,8 +10,9 @@
 struct StoredCoding {
   std::string loader;  // libvips' loader ("webpload", "tiffload", ...); empty: unknown
   // A WebP whose image is VP8L, a JPEG-XL that keeps its original colour
-  // space (which a lossless one must: lossy ones are coded in XYB), a TIFF
-  // with a lossless compression.
+  // space (which a lossless one must: lossy ones are coded in XYB), an AVIF
+  // whose nclx profile says the identity matrix (RGB samples as they are),
+  // a TIFF with a lossless compression.
   bool lossless = false;
   bool tiff = false;  // then the compression and predictor below are the file's
   VipsForeignTiffCompression tiffCompression = VIPS_FOREIGN_TIFF_COMPRESSION_NONE;

@@ -4,6 +4,7 @@
 #include "command/image_save.h"
 
 #include "command/colour_space.h"
+#include "command/heif_save.h"
 #include "command/image_metadata.h"
 #include "command/jxl_save.h"
 #include "command/metadata_blobs.h"
@@ -44,9 +45,15 @@ struct SaveFormat {
   // and IPTC records. False with one line.
   bool (*finish)(const std::string& written, const std::string& exif, const std::string& iptc,
                  std::string* error) = nullptr;
-  // Writes the image in place of the libvips saver. False with one line.
+  // Writes the image in place of the libvips saver, for the saves it takes
+  // (all when takes is null). False with one line.
   bool (*write)(const VImage& image, int descriptor, const SaveContext& context,
                 std::string* error) = nullptr;
+  bool (*takes)(const SaveContext& context) = nullptr;
+
+  bool writes(const SaveContext& context) const {
+    return write != nullptr && (takes == nullptr || takes(context));
+  }
 };
 
 // The formats with a quality and a lossless coding: --quality, --lossless,
@@ -102,14 +109,22 @@ void TiffOptions(VOption* o, const SaveContext& c) {
   }
 }
 
-// HEIF and AVIF: one saver, by two names. A lossless one is coded without
-// chroma subsampling.
+// HEIF and AVIF: one saver, by two names; a lossless one is written by
+// heif_save.h.
 void HeifOptions(VOption* o, const SaveContext& c) {
   // Should the saver be heifsave itself, it is called with the temporary
   // file's name, which does not end in .avif: the codec is said outright.
   if (c.ext == ".avif") o->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1);
-  QualityOrLossless(o, c, "heifload");
-  if (c.choices.lossless) o->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF);
+  if (c.choices.quality != 0) o->set("Q", c.choices.quality);
+}
+
+bool HeifLossless(const SaveContext& c) {
+  return Lossless(c, "heifload");
+}
+
+bool WriteLosslessHeif(const VImage& image, int descriptor, const SaveContext& c,
+                       std::string* error) {
+  return SaveLosslessHeif(image, descriptor, c.ext == ".avif", error);
 }
 
 const SaveFormat kFormats[] = {
@@ -123,8 +138,10 @@ const SaveFormat kFormats[] = {
     {"tiffsave", "TIFF", true, TiffOptions, IptcForm::kLeftOut, AddTiffMetadata},
     {"webpsave", "WebP", true,
      [](VOption* o, const SaveContext& c) { QualityOrLossless(o, c, "webpload"); }},
-    {"heifsave", "HEIF", true, HeifOptions},
-    {"avifsave", "AVIF", true, HeifOptions},
+    {"heifsave", "HEIF", true, HeifOptions, IptcForm::kAsIs, nullptr, WriteLosslessHeif,
+     HeifLossless},
+    {"avifsave", "AVIF", true, HeifOptions, IptcForm::kAsIs, nullptr, WriteLosslessHeif,
+     HeifLossless},
     // libjxl itself, for the EXIF, the XMP and the orientation.
     {"jxlsave", "JPEG-XL", true, [](VOption*, const SaveContext&) {}, IptcForm::kAsIs, nullptr,
      [](const VImage& image, int descriptor, const SaveContext& c, std::string* error) {
@@ -242,7 +259,7 @@ Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
     std::string error;
     try {
       SaveContext context{saver.ext, choices, input, notes};
-      if (saver.format != nullptr && saver.format->write != nullptr) {
+      if (saver.format != nullptr && saver.format->writes(context)) {
         if (!saver.format->write(image, into->descriptor(), context, &error)) {
           return hook.stopped() ? Outcome::Stopped()
                                 : Outcome::Failed("cannot write " + outputName + ": " + error);

@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
   xvfb xauth x11-apps x11-utils xdotool imagemagick
-  libvips-dev libvips-tools liblcms2-dev colord-data libjxl-dev libtiff-dev libexif-dev librsvg2-dev
+  libvips-dev libvips-tools liblcms2-dev colord-data libjxl-dev libtiff-dev libexif-dev libheif-dev librsvg2-dev
   pkg-config parallel openssh-client rsync dpkg-dev
   ffmpeg
   python3 python3-numpy python3-pil libimage-exiftool-perl

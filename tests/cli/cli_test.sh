@@ -189,6 +189,8 @@ case_formats() {
     "--quality 10|q.avif|"
     "--lossless|l.webp|"
     "--lossless|l.jxl|"
+    "--lossless|l.avif|"
+    "--lossless|l.heic|"
     "--quality 10|q.png|PNG is lossless; --quality is not used"
     "--lossless|l.jpg|JPEG has no lossless coding; written at quality 95"
   )
@@ -1526,6 +1528,7 @@ case_metadata() {
     "webp|make gps date artist orientation icc xmp"
     "heic|make gps date artist orientation icc xmp"
     "avif|make gps date artist orientation icc xmp"
+    "avif --lossless|make gps date artist orientation icc xmp"
     "jxl|make gps date artist orientation icc xmp"
     "gif|"
   )
@@ -1533,43 +1536,48 @@ case_metadata() {
   want_icc=$(icc_of "$work/phone.jpg")
   for row in "${rows[@]}"; do
     IFS='|' read -r ext keeps <<<"$row"
+    local options=${ext#* }
+    [ "$options" = "$ext" ] && options=""
+    ext=${ext%% *}
+    local label=".$ext${options:+ $options}"
     local out=$work/kept.$ext
-    run apply "$work/phone.jpg" -o "$out" --plugin "$pass"
-    [ "$code" -eq 0 ] || { fail "phone.jpg -> .$ext: exit $code: $(cat "$work/stderr")"; continue; }
+    # shellcheck disable=SC2086
+    run apply "$work/phone.jpg" -o "$out" --plugin "$pass" $options
+    [ "$code" -eq 0 ] || { fail "phone.jpg -> $label: exit $code: $(cat "$work/stderr")"; continue; }
     local k got
     for k in $keeps; do
       case $k in
-        make) got=$(exiftool -s3 -Make -- "$out"); [ "$got" = OrvaneCam ] || fail ".$ext: Make is '$got'" ;;
-        gps) got=$(exiftool -s3 -n -GPSLatitude -- "$out"); [ "$got" = 52.37 ] || fail ".$ext: GPSLatitude is '$got'" ;;
-        date) got=$(exiftool -s3 -DateTimeOriginal -- "$out"); [ "$got" = "2026:01:02 03:04:05" ] || fail ".$ext: DateTimeOriginal is '$got'" ;;
-        artist) got=$(exiftool -s3 -Artist -- "$out"); [ "$got" = "orvane test" ] || fail ".$ext: Artist is '$got'" ;;
+        make) got=$(exiftool -s3 -Make -- "$out"); [ "$got" = OrvaneCam ] || fail "$label: Make is '$got'" ;;
+        gps) got=$(exiftool -s3 -n -GPSLatitude -- "$out"); [ "$got" = 52.37 ] || fail "$label: GPSLatitude is '$got'" ;;
+        date) got=$(exiftool -s3 -DateTimeOriginal -- "$out"); [ "$got" = "2026:01:02 03:04:05" ] || fail "$label: DateTimeOriginal is '$got'" ;;
+        artist) got=$(exiftool -s3 -Artist -- "$out"); [ "$got" = "orvane test" ] || fail "$label: Artist is '$got'" ;;
         orientation)
           got=$(exiftool -s3 -n -Orientation -- "$out")
-          [ "$got" = 6 ] || fail ".$ext: the orientation is '$got'"
+          [ "$got" = 6 ] || fail "$label: the orientation is '$got'"
           # A JPEG-XL says it in its codestream too, which libjxl follows as
           # it decodes: libvips is handed the picture turned, as it shows.
           local width=96
           [ "$ext" = jxl ] && width=64
-          [ "$(vipsheader -f width "$out" 2>/dev/null)" = $width ] || fail ".$ext: the pixels were turned, or a JPEG-XL's codestream has no orientation" ;;
+          [ "$(vipsheader -f width "$out" 2>/dev/null)" = $width ] || fail "$label: the pixels were turned, or a JPEG-XL's codestream has no orientation" ;;
         icc)
           if [ "$ext" = jxl ]; then
             # libjxl keeps a known profile's colour space, by name, and gives
             # back its own profile for it; exiftool reads neither, libvips does.
             vips copy "$out" "$work/kept-jxl.png" 2>/dev/null
             got=$(exiftool -s3 -ICC_Profile:ProfileDescription -- "$work/kept-jxl.png")
-            case $got in *_SRG_*) ;; *) fail ".$ext: the colour profile is not sRGB's: '$got'" ;; esac
+            case $got in *_SRG_*) ;; *) fail "$label: the colour profile is not sRGB's: '$got'" ;; esac
           else
             got=$(icc_of "$out")
-            [ "$got" = "$want_icc" ] || fail ".$ext: the colour profile changed"
+            [ "$got" = "$want_icc" ] || fail "$label: the colour profile changed"
           fi ;;
-        iptc) got=$(exiftool -s3 -IPTC:Keywords -- "$out"); [ "$got" = orvane-keyword ] || fail ".$ext: the IPTC keyword is '$got'" ;;
-        xmp) got=$(exiftool -s3 -XMP-dc:Source -- "$out"); [ "$got" = orvane-test-xmp ] || fail ".$ext: the XMP source is '$got'" ;;
+        iptc) got=$(exiftool -s3 -IPTC:Keywords -- "$out"); [ "$got" = orvane-keyword ] || fail "$label: the IPTC keyword is '$got'" ;;
+        xmp) got=$(exiftool -s3 -XMP-dc:Source -- "$out"); [ "$got" = orvane-test-xmp ] || fail "$label: the XMP source is '$got'" ;;
       esac
     done
     got=$(exiftool -s3 -ThumbnailLength -ThumbnailImage -- "$out")
-    [ -z "$got" ] || fail ".$ext: the input's thumbnail was kept"
+    [ -z "$got" ] || fail "$label: the input's thumbnail was kept"
     got=$(exiftool -s3 -Warning -- "$out")
-    case $got in *IPTC*) fail ".$ext: exiftool finds its IPTC bad: $got" ;; esac
+    case $got in *IPTC*) fail "$label: exiftool finds its IPTC bad: $got" ;; esac
   done
   no_leftovers
 }

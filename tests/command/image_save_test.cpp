@@ -108,6 +108,9 @@ TEST_F(ImageSave, LosslessWhereTheInputOrTheUserAsks) {
       {"in.jxl", "lossless", "out.jxl", {}, true},
       {"in.jxl", "Q=90", "out.jxl", {}, false},
       {"in.png", "", "out.jxl", {0, true}, true},
+      {"in.png", "", "out.heic", {0, true}, true},
+      {"in.png", "", "out.avif", {0, true}, true},
+      {"in.avif", "Q=90", "out.avif", {}, false},
       {"in.webp", "lossless", "out.jpg", {}, false},
       {"in.png", "", "out.png", {}, true},
   };
@@ -124,6 +127,12 @@ TEST_F(ImageSave, LosslessWhereTheInputOrTheUserAsks) {
       EXPECT_GT(error, 0);
     }
   }
+  // A lossless AVIF says so by its identity matrix, and stays one. (libheif
+  // writes no such profile for HEVC: a HEIC's matrix is in its stream only.)
+  std::vector<std::string> notes;
+  Save(Input("noise.png", ""), dir_ + "/lossless.avif", {0, true}, &notes);
+  Save(dir_ + "/lossless.avif", dir_ + "/again.avif", {}, &notes);
+  EXPECT_EQ(MaxError(dir_ + "/again.avif"), 0);
 }
 
 TEST_F(ImageSave, AJpegXlKeepsTransparencyAndItsOrientation) {
