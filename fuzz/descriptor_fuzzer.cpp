@@ -9,7 +9,7 @@
 #include "contract/host_interface.h"
 #include "shell/entry_point.h"
 #include "shell/host_handles.h"
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 
 namespace {
 

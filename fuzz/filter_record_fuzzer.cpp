@@ -29,7 +29,7 @@
 #include "platform/platform_test_hooks.h"
 #include "shell/entry_point.h"
 #include "shell/host_handles.h"
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 #include "ui/ui_test_hooks.h"
 
 namespace {

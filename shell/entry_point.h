@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "contract/host_interface.h"
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 
 extern "C" ORVANE_EXPORT void ENTRYPOINT(std::int16_t selector, void* record, std::intptr_t* data,
                                          std::int16_t* result);

@@ -9,12 +9,6 @@
 
 #include "platform/platform.h"
 
-bool HandleServicesUsable(const HandleServices* services) {
-  return services != nullptr && services->version == 1 && services->routineCount >= 7 &&
-         services->newHandle != nullptr && services->disposeHandle != nullptr &&
-         services->getHandleSize != nullptr && services->setHandleSize != nullptr;
-}
-
 HostHandle NewSystemHandle(std::int32_t size) {
   if (size < 0) return nullptr;
   auto* master = static_cast<SystemHandle*>(PlatformNewFixedBlock(sizeof(SystemHandle)));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "call/plugin_data.h"
 #include "contract/host_interface.h"
 
 // The fallback handle: a master block whose first word is the data address.
@@ -14,8 +15,6 @@ struct SystemHandle {
   void* data;         // the zero-filled data block
   char tag[4];        // "OTOF"
 };
-
-bool HandleServicesUsable(const HandleServices* services);
 
 HostHandle NewHostHandle(const HandleServices* services, std::int32_t size);
 void DisposeHostHandle(const HandleServices* services, HostHandle handle);

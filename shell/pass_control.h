@@ -1,7 +1,7 @@
 // pass_control.h - the handlers of selectors 1 to 5, which drive one run.
 #pragma once
 
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 
 void OnParameters(PluginData* pluginData);
 void OnPrepare(PluginData* pluginData);

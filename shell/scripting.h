@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "contract/host_interface.h"
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 
 bool DescriptorSuitesUsable(const DescriptorParameters* parameters);
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 #include "stats/statistics_types.h"
 
 // Requests planes 0 to 2 and the mask of the whole filter rectangle in one

@@ -5,14 +5,14 @@
 // for its area with RequestWholeArea, which also refuses a delivery that is
 // not the request, then measures the delivered buffers with MeasureBuffer;
 // only a buffer that measures up is handed to a kernel.
-// Every pass ends with EmptyRectangles (shell/plugin_data.h), whatever
+// Every pass ends with EmptyRectangles (call/plugin_data.h), whatever
 // happened before.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 
 // Bytes of one delivered pixel: planes 0, 1 and 2, one byte each.
 constexpr std::int32_t kPixelBytes = 3;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 #include "stats/statistics_types.h"
 
 // Walks current and target side by side from level 0 and pours the mass of

@@ -1,7 +1,7 @@
 // passes.h - the two passes that Start runs.
 #pragma once
 
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 
 // Analyze ('mox2'): counts the image and stores its distributions in the
 // statistics file. The image is not changed.

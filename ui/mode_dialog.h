@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 
 // Maps a mode code to its button index: 'mox2' 0, 'mox3' 1, 'mox4' 2, else 0.
 std::int16_t ModeToIndex(ModeCode mode);

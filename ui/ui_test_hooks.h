@@ -1,7 +1,7 @@
 // ui_test_hooks.h - native build only: stand-ins for the windows.
 #pragma once
 
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 #include "ui/mode_dialog.h"
 
 // Called in place of the mode dialog; answers what ShowModeDialog answers.

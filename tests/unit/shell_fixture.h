@@ -11,7 +11,7 @@
 
 #include "contract/host_interface.h"
 #include "shell/entry_point.h"
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 
 namespace shell_fixture {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/platform_test_hooks.h"
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 
 struct FakeClock {
   std::int64_t milliseconds = 0;

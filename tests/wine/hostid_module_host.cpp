@@ -12,7 +12,7 @@
 #include <string>
 
 #include "contract/host_interface.h"
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 #include "tests/wine/test_host.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "contract/host_interface.h"
-#include "shell/plugin_data.h"
+#include "call/plugin_data.h"
 
 namespace test_host {
 

@@ -1,4 +1,6 @@
-// plugin_data.h - the per-call block and the module's lasting parameters.
+// plugin_data.h - the per-call block and the module's lasting parameters,
+// which every layer of the module takes: the entry point and its handlers,
+// the passes and the dialog.
 //
 // PluginData lives in a host handle kept in the host's data word; the entry
 // point refills it on every call, so a handler always sees the current call's
@@ -26,6 +28,10 @@ struct FilterParameters {
   HostBoolean runWhole;        // this run's Start may run a pass
   HostBoolean hostIsPremiere;  // the 'PrMr' host: no pass ever runs
 };
+
+// Whether the host's handle services can be used (the version and every
+// routine the module calls); otherwise the module's own handles stand in.
+bool HandleServicesUsable(const HandleServices* services);
 
 // The parameters of the current call, read through the handle's data word
 // without locking the handle; null while they do not exist.
