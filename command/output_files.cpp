@@ -52,6 +52,14 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether path still names the file open at fd.
+bool StillNamed(int fd, const std::string& path) {
+  struct stat open {};
+  struct stat named {};
+  return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 const char* KindOf(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -224,6 +232,15 @@ Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string
     }
     auto [at, fresh] = entries.emplace(folders.Key(written), j);
     if (!fresh) {
+      // An output of no image (the LUT) is named by what it is.
+      auto what = [&](std::size_t k) {
+        return jobs[k].input.empty() ? "the LUT " + jobs[k].output
+                                     : "the result of " + jobs[k].input;
+      };
+      if (jobs[at->second].input.empty() || jobs[j].input.empty()) {
+        return Outcome::Failed(what(at->second) + " and " + what(j) +
+                               " would be one file; give them different names");
+      }
       return Outcome::Failed("the results of " + jobs[at->second].input + " and " +
                              jobs[j].input + " would both be " + out +
                              "; give the inputs different names");
@@ -289,21 +306,42 @@ bool TemporaryOutput::Create(const std::string& output, std::string* error) {
   Discard();
   output_ = WrittenPath(output);
   std::string pattern = TemporaryPattern(output_);
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  fd_ = mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    *error = "cannot write " + output + ": " + std::strerror(errno);
-    return false;
+  // Locked while it is ours, so another run can tell it from an orphan. A
+  // run that looks for orphans may find the name in the moment before the
+  // lock and remove it: the lock is then taken on a file that has no name,
+  // and a new one is made.
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    if (attempt == 4) {
+      *error = "cannot write " + output + ": other runs took its temporary file each time";
+      return false;
+    }
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) {
+      *error = "cannot write " + output + ": " + std::strerror(errno);
+      return false;
+    }
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (!StillNamed(fd, buffer.data())) {
+      close(fd);
+      continue;
+    }
+    fd_ = fd;
+    path_ = buffer.data();
   }
-  path_ = buffer.data();
-  // A file replaced keeps its permissions, as it does under cp.
+  // A file replaced keeps its permissions, and its owner and group where
+  // the user may give them (root may), as it does under cp, which writes
+  // into it. Owner first: a change of owner clears the set-id bits.
   struct stat existing {};
   bool replaces = stat(output_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  if (replaces && (existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
+      fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+    (void)fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
+  }
   fchmod(fd_, replaces ? existing.st_mode & 07777 : NewFileMode());
-  // Locked while it is ours, so another run can tell it from an orphan; a
-  // second descriptor keeps the lock from the close to the rename.
-  flock(fd_, LOCK_EX | LOCK_NB);
+  // A second descriptor keeps the lock from the close to the rename.
   lock_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   return true;
 }
@@ -340,8 +378,6 @@ void TemporaryOutput::Discard() {
 
 namespace {
 
-constexpr time_t kOrphanSeconds = 30;
-
 // `.NAME.orvane-XXXXXX`, as mkostemp fills in TemporaryPattern.
 bool LooksLikeOurTemporary(const char* name) {
   std::size_t n = std::strlen(name);
@@ -352,12 +388,6 @@ bool LooksLikeOurTemporary(const char* name) {
     if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) return false;
   }
   return true;
-}
-
-// A file or folder just made may not be locked yet: only those untouched for
-// a while are taken for orphans.
-bool OldEnough(const struct stat& st) {
-  return time(nullptr) - st.st_mtime >= kOrphanSeconds;
 }
 
 }  // namespace
@@ -373,10 +403,13 @@ void RemoveOrphanedTemporaries(const std::vector<Job>& jobs) {
       int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) continue;
       struct stat st {};
-      // Unlocked: no run holds it. Removed while the lock is ours, so a run
-      // that starts now never finds it half gone.
-      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && OldEnough(st) &&
-          flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      struct stat named {};
+      // Unlocked: no run holds it (a run locks its own before it uses it,
+      // and makes another when this one took the name first). Removed while
+      // the lock is ours and the name still is the file's.
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+          fstatat(dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
           unlinkat(dirfd(dir), entry->d_name, 0) == 0) {
         std::string shown = (folder == "/" ? "/" : folder + "/") + entry->d_name;
         Status().Notice("removed " + shown + ", a temporary file a killed run left");

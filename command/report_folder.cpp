@@ -3,9 +3,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "command/output_files.h"
 #include "command/paths.h"
 #include "command/report_page.h"
+#include "command/status_printer.h"
 
 namespace {
 
@@ -48,6 +51,97 @@ void RemoveOwnFolder(const std::string& dir) {
   rmdir(dir.c_str());
 }
 
+// Whether name (in the folder at) still is the folder open at fd.
+bool StillNamed(int fd, int at, const char* name) {
+  struct stat open {};
+  struct stat named {};
+  return fstat(fd, &open) == 0 && fstatat(at, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Whether name is `.DIR.orvane-XXXXXX` as mkdtemp fills in the pattern.
+bool IsStagingName(const std::string& name, const std::string& pattern) {
+  std::size_t fixed = pattern.size() - 6;
+  if (name.size() != pattern.size() || name.compare(0, fixed, pattern, 0, fixed) != 0) {
+    return false;
+  }
+  for (std::size_t i = fixed; i < name.size(); ++i) {
+    if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) return false;
+  }
+  return true;
+}
+
+DIR* OpenFolderAt(int at, const char* name) {
+  int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) close(fd);
+  return d;
+}
+
+// Removes what a page's folder holds (index.html, img/ and its thumbnails)
+// and then the folder; anything else in it keeps it. True when it went.
+bool RemovePageFolder(int at, const char* name) {
+  if (DIR* top = OpenFolderAt(at, name)) {
+    bool others = false;
+    while (dirent* e = readdir(top)) {
+      others = others || (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
+                          std::strcmp(e->d_name, "img") != 0 &&
+                          std::strcmp(e->d_name, "index.html") != 0);
+    }
+    closedir(top);
+    if (others) return false;
+  }
+  int img = openat(at, (std::string(name) + "/img").c_str(),
+                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (img >= 0) {
+    if (DIR* d = fdopendir(img)) {
+      std::vector<std::string> names;
+      while (dirent* e = readdir(d)) {
+        struct stat st {};
+        if (e->d_type == DT_REG ||
+            (e->d_type == DT_UNKNOWN &&
+             fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))) {
+          names.push_back(e->d_name);
+        }
+      }
+      for (const std::string& n : names) unlinkat(dirfd(d), n.c_str(), 0);
+      closedir(d);
+    } else {
+      close(img);
+    }
+  }
+  std::string folder = name;
+  unlinkat(at, (folder + "/img").c_str(), AT_REMOVEDIR);
+  unlinkat(at, (folder + "/index.html").c_str(), 0);
+  return unlinkat(at, name, AT_REMOVEDIR) == 0;
+}
+
+// Hidden folders of pages for DIR that no run holds (a run killed while it
+// made its page leaves its own): removed, each named in one line. A run
+// holds a lock on its own from its making to its rename.
+void RemoveOrphanedPageFolders(const std::string& dir) {
+  std::string pattern = BaseName(TemporaryPattern(dir));
+  std::string parent = FolderOf(dir);
+  DIR* d = opendir(parent.c_str());
+  if (d == nullptr) return;
+  while (dirent* e = readdir(d)) {
+    if (!IsStagingName(e->d_name, pattern)) continue;
+    int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        StillNamed(fd, dirfd(d), e->d_name) && RemovePageFolder(dirfd(d), e->d_name)) {
+      std::string shown = parent == "." && dir.find('/') == std::string::npos ? ""
+                          : parent == "/"                                 ? "/"
+                                                                          : parent + "/";
+      Status().Notice("removed " + shown + e->d_name + ", the folder of a page a killed run left");
+    }
+    close(fd);
+  }
+  closedir(d);
+}
+
 }  // namespace
 
 std::string CheckReportFolder(const std::string& dir) {
@@ -74,14 +168,29 @@ std::string CheckReportFolder(const std::string& dir) {
 bool ReportFolder::Open(const std::string& dir, std::string* error) {
   dir_ = dir;
   while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
+  RemoveOrphanedPageFolders(dir_);
   std::string pattern = TemporaryPattern(dir_);
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) {
-    *error = "cannot put the report in " + dir + ": " + std::strerror(errno);
-    return false;
+  // Locked while it is ours, so another run can tell it from an orphan; one
+  // that another run removed before the lock was on it is made again.
+  for (int attempt = 0; staging_.empty(); ++attempt) {
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (attempt == 4 || mkdtemp(name.data()) == nullptr) {
+      *error = "cannot put the report in " + dir + ": " +
+               (attempt == 4 ? "other runs took its folder each time" : std::strerror(errno));
+      return false;
+    }
+    int held = open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (held < 0) continue;
+    while (flock(held, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (!StillNamed(held, AT_FDCWD, name.data())) {
+      close(held);
+      continue;
+    }
+    held_ = held;
+    staging_ = name.data();
   }
-  staging_ = name.data();
   // mkdtemp's folder is the owner's only; the page is read as a new folder would be.
   mode_t mask = umask(0);
   umask(mask);
@@ -111,13 +220,19 @@ bool ReportFolder::Publish(const ReportPage& page, std::string* error) {
     return false;
   }
   staging_.clear();
+  Release();
   return true;
 }
 
 void ReportFolder::Discard() {
-  if (staging_.empty()) return;
-  RemoveOwnFolder(staging_);
+  if (!staging_.empty()) RemoveOwnFolder(staging_);
   staging_.clear();
+  Release();
+}
+
+void ReportFolder::Release() {
+  if (held_ >= 0) close(held_);
+  held_ = -1;
 }
 
 bool WriteNewFile(const std::string& path, const void* data, std::size_t size, std::string* error) {

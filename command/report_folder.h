@@ -5,7 +5,9 @@
 // that folder is renamed to DIR only at the end, so a run that fails or is
 // stopped leaves no half-made page. DIR may be missing or an empty folder;
 // a DIR that holds anything is refused before the run, so nothing of the
-// user's is ever replaced.
+// user's is ever replaced. The hidden folder is locked while it is in use;
+// one that a killed run left is removed by the next run that makes a page
+// for the same DIR, and named.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +36,10 @@ class ReportFolder {
   void Discard();
 
  private:
+  void Release();
   std::string dir_;
   std::string staging_;
+  int held_ = -1;  // the hidden folder's lock, from its making to its rename
 };
 
 // Writes a new file (never one that exists, never through a link), whole.

@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ctime>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -32,6 +30,14 @@ bool IsDeviceName(const std::string& component) {
          stem[3] >= '0' && stem[3] <= '9';
 }
 
+// Windows adds ".dll" to a module's name that has no extension, so such a
+// module is loaded through a link that has one.
+bool HasExtension(const std::string& path) {
+  std::string name = BaseName(path);
+  std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+}
+
 std::string linkFolder;
 
 void RemoveLinkFolder() {
@@ -44,6 +50,14 @@ void RemoveLinkFolder() {
 
 constexpr char kLinkFolderPrefix[] = "orvane-names-";
 
+// Whether name (in the folder at) still is the folder open at fd.
+bool StillNamed(int fd, int at, const char* name) {
+  struct stat open {};
+  struct stat named {};
+  return fstat(fd, &open) == 0 && fstatat(at, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 // Folders of links that no run holds (a run killed while it used its own):
 // this user's, in the same place; each run holds a lock on its folder.
 void RemoveOrphanedLinkFolders(const std::string& tmp) {
@@ -54,9 +68,10 @@ void RemoveOrphanedLinkFolders(const std::string& tmp) {
     int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
-    // One just made may not be locked yet: only those untouched a while.
-    if (fstat(fd, &st) == 0 && st.st_uid == getuid() && time(nullptr) - st.st_mtime >= 30 &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Unlocked: no run holds it (a run locks its own before it links in it,
+    // and makes another when this one took the name first).
+    if (fstat(fd, &st) == 0 && st.st_uid == getuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        StillNamed(fd, dirfd(dir), entry->d_name)) {
       unlinkat(fd, "orvane-host.exe", 0);
       unlinkat(fd, "Orvane.8bf", 0);
       unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR);
@@ -71,16 +86,26 @@ bool MakeLinkFolder(std::string* error) {
   const char* tmp = std::getenv("TMPDIR");
   std::string place = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
   RemoveOrphanedLinkFolders(place);
-  std::string pattern = place + "/" + kLinkFolderPrefix + "XXXXXX";
-  if (mkdtemp(&pattern[0]) == nullptr) {
-    *error = "cannot make a folder for the module's links in " + FolderOf(pattern) + ": " +
-             std::strerror(errno);
-    return false;
+  std::string pattern;
+  // Held until the command ends, so no other run takes it for an orphan; one
+  // that another run removed before the lock was on it is made again.
+  for (int attempt = 0; linkFolder.empty(); ++attempt) {
+    pattern = place + "/" + kLinkFolderPrefix + "XXXXXX";
+    if (attempt == 4 || mkdtemp(&pattern[0]) == nullptr) {
+      *error = "cannot make a folder for the module's links in " + place + ": " +
+               (attempt == 4 ? "other runs took it each time" : std::strerror(errno));
+      return false;
+    }
+    int held = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (held < 0) continue;
+    while (flock(held, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (!StillNamed(held, AT_FDCWD, pattern.c_str())) {
+      close(held);
+      continue;
+    }
+    linkFolder = pattern;
   }
-  // Held until the command ends, so no other run takes it for an orphan.
-  int held = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (held >= 0) flock(held, LOCK_EX | LOCK_NB);
-  linkFolder = pattern;
   std::atexit(RemoveLinkFolder);
   return true;
 }
@@ -124,7 +149,7 @@ bool WineNamesFor(const std::string& host, const std::string& module, std::strin
   // The host finds its default module beside itself, so a linked host takes
   // its module along.
   std::string wanted = module.empty() && !hostPlain ? FolderOf(host) + "/Orvane.8bf" : module;
-  bool modulePlain = wanted.empty() || WineCanName(wanted);
+  bool modulePlain = wanted.empty() || (WineCanName(wanted) && HasExtension(wanted));
   if (hostPlain && modulePlain) return true;
   if (!MakeLinkFolder(error)) return false;
   if (!hostPlain && !Link(host, "orvane-host.exe", hostToRun, error)) return false;

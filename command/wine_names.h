@@ -7,7 +7,8 @@
 // dot or a space, and very long paths do not survive that. For such a path
 // the command makes a private folder of symbolic links with plain names
 // (orvane-host.exe, Orvane.8bf) and hands Wine those instead; the folder goes
-// when the command ends. Plain paths are handed over as they are.
+// when the command ends. So does a module whose name has no extension, to
+// which Windows would add ".dll". Plain paths are handed over as they are.
 #pragma once
 
 #include <string>

@@ -846,7 +846,7 @@ PY
   if [ -z "$temporary" ] || [ ! -e "$temporary" ]; then
     fail "no hidden temporary file was left by the killed run (the test is wrong)"
   else
-    touch -d '2 minutes ago' "$temporary"
+    # At once: a killed run's file is told by its lock, not its age.
     local live=$work/left/.live.png.orvane-AbC123
     flock "$live" sleep 20 &
     local holder=$!
@@ -859,6 +859,29 @@ PY
     kill "$holder" 2>/dev/null
     wait "$holder" 2>/dev/null
     rm -f "$live"
+  fi
+
+  # kill -9 while a page is being made: its hidden folder stays, and the next
+  # run that makes a page there removes it and names it.
+  "$orvane" apply "$work/gradient.png" -o "$work/left/paged.png" --report "$work/left/page" \
+    --plugin "$waits" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  local staging=
+  for _ in $(seq 1 600); do
+    staging=$(find "$work/left" -maxdepth 1 -name '.page.orvane-*' | head -1)
+    [ -n "$staging" ] && break
+    sleep 0.02
+  done
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+  if [ -z "$staging" ] || [ ! -d "$staging" ]; then
+    fail "no hidden folder of a page was left by the killed run (the test is wrong)"
+  else
+    expect_ok apply "$work/gradient.png" -o "$work/left/paged.png" --report "$work/left/page" --plugin "$pass"
+    [ ! -e "$staging" ] || fail "the killed run's folder of a page stayed"
+    grep -qF "removed $staging" "$work/stderr" || fail "the removed folder of a page was not named: $(cat "$work/stderr")"
+    [ -s "$work/left/page/index.html" ] || fail "no page after the killed run's folder was removed"
   fi
 
   # kill -9 of a run whose module needed a folder of plain links: the next
@@ -878,7 +901,6 @@ PY
   if [ -z "$orphan" ]; then
     fail "the killed run left no folder of links (the test is wrong)"
   else
-    touch -h -d '2 minutes ago' "$orphan"
     run --version --plugin "$odd"
     [ ! -e "$orphan" ] || fail "the killed run's folder of links stayed: $orphan"
   fi
@@ -1022,6 +1044,12 @@ case_lists() {
   # A file that is no Windows module, given as --plugin, is said to be none.
   run apply "$work/gradient.png" -o "$work/out.png" --plugin "$work/photo.jpg"
   [ "$code" -eq 1 ] && grep -q 'is not a Windows module' "$work/stderr" || fail "a --plugin that is no module: $code $(cat "$work/stderr")"
+  # One that is, named without an extension (Windows would look for it with
+  # .dll added), loads.
+  cp "$pass" "$work/bare-module"
+  run apply "$work/gradient.png" -o "$work/out.png" --plugin "$work/bare-module"
+  [ "$code" -eq 0 ] || fail "a --plugin without an extension: $code $(cat "$work/stderr")"
+  rm -f "$work/out.png"
   # An escape sequence in a name never reaches a terminal raw.
   local esc=$'\033[31mred'
   script -qec "'$orvane' apply '$work/$esc.png' -o '$work/out.png' --plugin '$pass'" /dev/null >"$work/tty.out" 2>&1

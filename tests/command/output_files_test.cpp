@@ -56,6 +56,8 @@ TEST_F(OutputFiles, RefusedBeforeAnyRun) {
       {{{P("in.png"), P("nowhere/out.png")}}, "there is no folder"},
       {{{P("in.png"), stats}}, "statistics file"},
       {{{P("a.png"), P("out.png")}, {P("b.png"), P("folder/../out.png")}}, "would both be"},
+      {{{P("a.png"), P("out.png")}, {"", P("out.png")}},
+       "the result of " + P("a.png") + " and the LUT " + P("out.png") + " would be one file"},
   };
   for (const Case& c : cases) {
     std::string problem = CheckOutputs(c.jobs, inputs, stats).failure();
@@ -160,6 +162,39 @@ TEST_F(OutputFiles, TemporaryIsHiddenBesideAndMovedWhole) {
   dropped.Discard();
   EXPECT_EQ(access(path.c_str(), F_OK), -1);
   EXPECT_EQ(access(P("never.png").c_str(), F_OK), -1);
+}
+
+// A run killed outright leaves its temporary file unlocked: the next run
+// removes it however young it is, and never one a live run holds.
+TEST_F(OutputFiles, AnOrphanIsRemovedAtOnceAndALiveTemporaryNever) {
+  TemporaryOutput live;
+  std::string error;
+  ASSERT_TRUE(live.Create(P("live.png"), &error)) << error;
+  Touch(".out.png.orvane-AbC123");
+  Touch(".out.png.orvane-but-not-ours");
+  RemoveOrphanedTemporaries({{P("in.png"), P("out.png")}});
+  EXPECT_EQ(access(P(".out.png.orvane-AbC123").c_str(), F_OK), -1);
+  EXPECT_EQ(access(P(".out.png.orvane-but-not-ours").c_str(), F_OK), 0);
+  EXPECT_EQ(access(live.path().c_str(), F_OK), 0);
+  ASSERT_TRUE(live.Commit(&error)) << error;
+  EXPECT_EQ(access(P("live.png").c_str(), F_OK), 0);
+}
+
+// Root replacing another user's file leaves it that user's, as cp does.
+TEST_F(OutputFiles, AReplacedFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  Touch("theirs.png");
+  ASSERT_EQ(chown(P("theirs.png").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(P("theirs.png").c_str(), 0640), 0);
+  TemporaryOutput t;
+  std::string error;
+  ASSERT_TRUE(t.Create(P("theirs.png"), &error)) << error;
+  ASSERT_TRUE(t.Commit(&error)) << error;
+  struct stat st {};
+  ASSERT_EQ(stat(P("theirs.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST(TemporaryPattern, LongNamesAreCutToFitAtACharacterBoundary) {

@@ -50,6 +50,16 @@ TEST(WineNames, LinksOnlyWhatNeedsThem) {
   EXPECT_STREQ(target, "/tmp/a\"b/m?.8bf");
   EXPECT_TRUE(WineCanName(module));
 
+  // So is a module without an extension, which Windows would look for with
+  // ".dll" added.
+  for (const char* bare : {"/opt/plug-ins/orvane", "/opt/plug.ins/.orvane"}) {
+    ASSERT_TRUE(WineNamesFor("/opt/orvane/orvane-host.exe", bare, &host, &module, &error));
+    char linked[PATH_MAX] = {0};
+    ASSERT_GT(readlink(module.c_str(), linked, sizeof linked - 1), 0) << bare;
+    EXPECT_STREQ(linked, bare);
+    EXPECT_EQ(module.substr(module.size() - 4), ".8bf");
+  }
+
   // A host that cannot be named is linked with the module beside it.
   ASSERT_TRUE(WineNamesFor("/opt/o*/orvane-host.exe", "", &host, &module, &error));
   EXPECT_TRUE(WineCanName(host));
