@@ -1,8 +1,23 @@
 // analysis.cpp - the lock, the file put aside, the run and its outcome.
 #include "command/analysis.h"
 
+#include <sys/stat.h>
+
 #include "command/image_run.h"
 #include "contract/recorded_settings.h"
+
+namespace {
+
+// What the prefix's statistics file is: an analysis that ran writes a new
+// one (a new file moved into place), so an unchanged stamp means none ran.
+StatisticsStamp StampOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return StatisticsStamp{};
+  return StatisticsStamp{true, st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                         st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+}  // namespace
 
 Outcome Analysis::Begin(const WinePrefix& prefix) {
   prefix_ = prefix;
@@ -10,6 +25,7 @@ Outcome Analysis::Begin(const WinePrefix& prefix) {
   if (!locked.done()) return locked;
   std::string error;
   if (!before_.PutAside(prefix, &error)) return Outcome::Failed(error);
+  stamp_ = StampOf(prefix.statistics);
   return Outcome::Done();
 }
 
@@ -34,12 +50,15 @@ Outcome Analysis::Run(HostProcess* host, const std::string& path, Decoded* decod
     case RunStatus::kOtherMode: otherMode_ = true; break;
     case RunStatus::kDone: break;
   }
+  // A module that runs no pass (in a video editor's host, say) writes no
+  // statistics: the file left is not this image's.
+  noPass_ = !otherMode_ && StampOf(prefix_.statistics) == stamp_;
   return Outcome::Done();
 }
 
 Outcome Analysis::Keep(const std::string& statsFile) {
   std::string error;
-  if (!otherMode_ && !statsFile.empty() &&
+  if (!otherMode_ && !noPass_ && !statsFile.empty() &&
       !CopyStatistics(prefix_.statistics, statsFile, &error)) {
     return Outcome::Failed(error);
   }

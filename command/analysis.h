@@ -8,6 +8,8 @@
 // on the statistics its analysis made.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "command/host_process.h"
@@ -15,6 +17,18 @@
 #include "command/run_inputs.h"
 #include "command/statistics_store.h"
 #include "command/wine_prefix.h"
+
+struct StatisticsStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  long long modified = 0, modifiedNs = 0, changed = 0, changedNs = 0;
+  bool operator==(const StatisticsStamp& o) const {
+    return exists == o.exists && device == o.device && inode == o.inode &&
+           modified == o.modified && modifiedNs == o.modifiedNs && changed == o.changed &&
+           changedNs == o.changedNs;
+  }
+};
 
 class Analysis {
  public:
@@ -27,9 +41,12 @@ class Analysis {
   Outcome Run(HostProcess* host, const std::string& path, Decoded* decoded, bool dialog,
               const std::string& maskPath);
   bool otherMode() const { return otherMode_; }
+  // Done, but the module ran no pass and left the statistics file as it was
+  // (in a host it runs nothing in): nothing is kept.
+  bool noPass() const { return noPass_; }
 
   // The new statistics kept: copied to statsFile first (none: no copy; not
-  // after an apply chosen in the dialog), so a copy that fails gives the
+  // after an apply chosen in the dialog, nor when no pass ran), so a copy that fails gives the
   // prefix's old file back too.
   Outcome Keep(const std::string& statsFile);
 
@@ -37,5 +54,7 @@ class Analysis {
   WinePrefix prefix_;
   StatisticsLock lock_;
   LentStatistics before_;
+  StatisticsStamp stamp_;  // the prefix's file before the run
   bool otherMode_ = false;
+  bool noPass_ = false;
 };

@@ -134,6 +134,12 @@ Outcome Analyze(const Arguments& a) {
         path + ": applied, as chosen in the dialog; analyze writes no image, so nothing was written");
     return Outcome::Done();
   }
+  if (analysis.noPass()) {
+    Status().Line(path + ": the module ran no pass, so nothing was analyzed (statistics file: " +
+                  prefix.statistics + ", as it was" +
+                  (a.stats.empty() ? "" : "; nothing kept in " + a.stats) + ")");
+    return Outcome::Done();
+  }
   Status().Line(path + ": analyzed; statistics file: " + prefix.statistics +
                 (a.stats.empty() ? "" : " (kept in " + a.stats + ")"));
   return Outcome::Done();
@@ -388,6 +394,11 @@ Outcome Match(const Arguments& a, StopRequested stop) {
     return Failed(reference +
                   ": applied, as chosen in the dialog, instead of analyzed; nothing written");
   }
+  if (analysis.noPass()) {
+    Status().Line(reference + ": the module ran no pass, so nothing was analyzed; the images " +
+                  "are applied with the statistics file as it was" +
+                  (a.stats.empty() ? "" : " (nothing kept in " + a.stats + ")"));
+  }
   ref = Decoded{};
   if (series) {
     LevelTables tables;
@@ -398,7 +409,7 @@ Outcome Match(const Arguments& a, StopRequested stop) {
   }
   step = ApplyBatch(a, launch, &outputs, &host, &firstImage, stop, &report);
   host.Finish();
-  if (step.done() && images.size() == 1) {
+  if (step.done() && images.size() == 1 && !analysis.noPass()) {
     Status().Line(images[0] + " now follows the colours of " + reference + ": " +
                   outputs.jobs()[0].output);
   }

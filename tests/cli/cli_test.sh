@@ -532,6 +532,15 @@ case_module_codes() {
     --host "$probe_dir/orvane-host-video-editor.exe"
   grep -q ': done (.*); the module ran no pass, so the image is unchanged$' "$work/stdout" || fail "no word of the pass not run: $(cat "$work/stdout")"
   same_pixels "$work/gradient.png" "$work/unchanged.png" || fail "the image the module left alone was not written as it was"
+  # Nor does it analyze there: the prefix's statistics are another image's,
+  # so none are kept as this one's.
+  local own
+  own=$(checksum "$stats_file")
+  expect_ok analyze "$work/gradient.png" --stats "$work/none.stats" --plugin "$dist/Orvane.8bf" \
+    --host "$probe_dir/orvane-host-video-editor.exe"
+  grep -qF "$work/gradient.png: the module ran no pass, so nothing was analyzed" "$work/stdout" || fail "an analysis not run was said to be done: $(cat "$work/stdout")"
+  [ ! -e "$work/none.stats" ] || fail "the statistics of another image were kept as those of an analysis not run"
+  [ "$(checksum "$stats_file")" = "$own" ] || fail "the statistics file changed though no analysis ran"
 }
 
 # A batch of mixed files through the real module: one line per image in the
