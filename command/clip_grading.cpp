@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,11 @@ Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTab
   ClearProgress();
   if (ffmpeg.stopped()) return Outcome::Stopped();
   if (!finished) {
+    // ffmpeg's words for a full disk name no cause; looked at while the
+    // partial file still fills it.
+    if (NoRoomLeft(temporary.path())) {
+      return Outcome::Failed("cannot write " + output + ": " + std::strerror(ENOSPC));
+    }
     return Outcome::Failed("cannot grade " + path + ": " + Reason(ffmpeg, path, "ffmpeg failed"));
   }
   return temporary.Commit(&error) ? Outcome::Done() : Outcome::Failed(error);

@@ -9,9 +9,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "command/analysis.h"
 #include "command/batch.h"
@@ -25,6 +27,7 @@
 #include "command/image_run.h"
 #include "command/image_save.h"
 #include "command/job_count.h"
+#include "command/output_files.h"
 #include "command/output_names.h"
 #include "command/output_plan.h"
 #include "command/paths.h"
@@ -440,6 +443,11 @@ Outcome Histogram(const Arguments& a) {
              : Outcome::Failed(error);
   if (step.done() && !temporary.Commit(&error)) step = Outcome::Failed(error);
   if (!step.done()) {
+    // libvips says "write error" of a full disk; looked at while the partial
+    // file still fills it.
+    if (step.failed() && NoRoomLeft(temporary.path().empty() ? a.output : temporary.path())) {
+      step = Outcome::Failed("cannot write " + a.output + ": " + std::strerror(ENOSPC));
+    }
     temporary.Discard();
     return Said(step);
   }

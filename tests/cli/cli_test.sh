@@ -1076,6 +1076,17 @@ PY
     [ "$code" -eq 1 ] && [ "$(wc -l <"$work/stderr")" -eq 1 ] && grep -q 'No space left on device' "$work/stderr" ||
       fail "a full disk: exit $code: $(cat "$work/stderr")"
     [ -z "$(ls -A "$work/full")" ] || fail "a full disk kept a file: $(ls -A "$work/full")"
+    # A plot is small: it fails only on a disk with no room at all.
+    head -c 300k /dev/zero >"$work/full/filler" 2>/dev/null
+    run histogram "$work/gradient.png" -o "$work/full/plot.png"
+    [ "$code" -eq 1 ] && [ "$(wc -l <"$work/stderr")" -eq 1 ] && grep -q 'No space left on device' "$work/stderr" ||
+      fail "a plot onto a full disk: exit $code: $(cat "$work/stderr")"
+    [ "$(ls -A "$work/full")" = filler ] || fail "a plot onto a full disk kept a file: $(ls -A "$work/full")"
+    ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=10:duration=1 "$work/tiny.mp4"
+    run match "$work/gradient.png" "$work/tiny.mp4" -o "$work/full/graded.mp4" --plugin "$pass"
+    [ "$code" -eq 1 ] && grep -q 'No space left on device' "$work/stderr" ||
+      fail "a clip onto a full disk: exit $code: $(cat "$work/stderr")"
+    [ "$(ls -A "$work/full")" = filler ] || fail "a clip onto a full disk kept a file: $(ls -A "$work/full")"
     umount "$work/full"
   else
     echo "-- the full-disk case skipped (needs root and tmpfs)"
