@@ -30,7 +30,14 @@ class ImageStop : public ::testing::Test {
         .cast(VIPS_FORMAT_UCHAR)
         .pngsave((dir_ + "/in.png").c_str());
   }
-  void TearDown() override {
+  void TearDown() override { RemoveDir(); }
+  // The death test's child runs SetUp again and makes a folder of its own,
+  // which it takes away before it exits (TearDown never runs there).
+  [[noreturn]] void ExitWith(int code) {
+    RemoveDir();
+    std::exit(code);
+  }
+  void RemoveDir() {
     std::string command = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
@@ -43,7 +50,7 @@ TEST_F(ImageStop, ADecodeIsStopped) {
         RequestStopForTest(SIGINT);
         DecodedImage image;
         Outcome decoded = DecodeImage(dir_ + "/in.png", &image);
-        std::exit(decoded.stopped() ? 0 : 10);
+        ExitWith(decoded.stopped() ? 0 : 10);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -52,16 +59,16 @@ TEST_F(ImageStop, ASaveIsStoppedAndKeepsNothing) {
   EXPECT_EXIT(
       {
         DecodedImage image;
-        if (!DecodeImage(dir_ + "/in.png", &image).done()) std::exit(10);
+        if (!DecodeImage(dir_ + "/in.png", &image).done()) ExitWith(10);
         RequestStopForTest(SIGTERM);
         TemporaryOutput temporary;
         std::string error;
-        if (!temporary.Create(dir_ + "/out.png", &error)) std::exit(11);
+        if (!temporary.Create(dir_ + "/out.png", &error)) ExitWith(11);
         std::vector<std::string> notes;
         Outcome saved = SaveResult(dir_ + "/out.png", &temporary, image, image.pixels.data(),
                                    SaveChoices{}, &notes);
         temporary.Discard();
-        std::exit(saved.stopped() && access((dir_ + "/out.png").c_str(), F_OK) != 0 ? 0 : 12);
+        ExitWith(saved.stopped() && access((dir_ + "/out.png").c_str(), F_OK) != 0 ? 0 : 12);
       },
       ::testing::ExitedWithCode(0), "");
 }
