@@ -86,8 +86,23 @@ Outcome Prepare(const Arguments& a, const std::string& needsDisplay, WinePrefix*
     return Failed("cannot find the host program " + host +
                   (a.host.empty() ? " (scripts/build.sh builds it)" : ""));
   }
-  if (!a.plugin.empty() && (stat(a.plugin.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
-    return Failed("cannot load the filter module " + a.plugin + ": no such file");
+  if (!a.plugin.empty()) {
+    bool found = stat(a.plugin.c_str(), &st) == 0;
+    if (!found || !S_ISREG(st.st_mode)) {
+      return Failed("cannot load the filter module " + a.plugin + ": " +
+                    (!found                ? std::string(std::strerror(errno))
+                     : S_ISDIR(st.st_mode) ? std::string("it is a folder")
+                                           : std::string("it is not a regular file")));
+    }
+  }
+  // The host would name its default module in Windows' words.
+  if (a.plugin.empty()) {
+    std::string beside = FolderOf(host) + "/Orvane.8bf";
+    if (stat(beside.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      return Failed("cannot load the filter module " + beside +
+                    ": no such file (the host program takes the one beside it; --plugin PATH "
+                    "names another)");
+    }
   }
   if (!a.plugin.empty() && !LooksLikeWindowsModule(a.plugin)) {
     return Failed("cannot load the filter module " + a.plugin +

@@ -266,6 +266,8 @@ case_failures() {
     "1|it is a folder|apply $work/gradient.png -o $work/folder.png"
     "1|cannot load the filter module|apply $work/gradient.png -o $work/out.png --plugin $work/none.8bf"
     "1|$work/gradient.png|apply $work/gradient.png -o $work/out.png --plugin $work/gradient.png"
+    "1|cannot load the filter module $work/folder.png: it is a folder|apply $work/gradient.png -o $work/out.png --plugin $work/folder.png"
+    "1|cannot load the filter module $probe_dir/Orvane.8bf: no such file|apply $work/gradient.png -o $work/out.png --host $probe_dir/orvane-host-video-editor.exe"
     "1|cannot find the host program|apply $work/gradient.png -o $work/out.png --host $work/none.exe"
     "1|damaged or not one that analyze wrote|apply $work/gradient.png -o $work/out.png --stats $work/short.stats"
     "1|it is a device (through a link)|apply $work/gradient.png -o $work/null.png"
