@@ -119,6 +119,9 @@ Outcome Prepare(const Arguments& a, const std::string& needsDisplay, WinePrefix*
                     &hostToRun, &moduleToLoad, &error)) {
     return Failed(error);
   }
+  // The host names its default module from its own folder.
+  ShowModuleAs(moduleToLoad.empty() ? FolderOf(hostToRun) + "/Orvane.8bf" : moduleToLoad,
+               a.plugin.empty() ? FolderOf(host) + "/Orvane.8bf" : a.plugin);
   *launch = HostLaunchFor(*prefix, hostToRun, moduleToLoad);
   return Outcome::Done();
 }
@@ -487,7 +490,7 @@ Outcome AskHost(const Arguments& a, RequestKind kind, const std::string& needsDi
   host.Finish();
   if (step.failed()) return Said(Outcome::Failed(step.failure(), host.ErrorOutput()));
   if (!step.done()) return step;
-  if (!answer->hostError.empty()) return Failed(answer->hostError);
+  if (!answer->hostError.empty()) return Failed(WithModuleAsTyped(answer->hostError));
   return Outcome::Done();
 }
 

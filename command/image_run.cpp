@@ -11,6 +11,7 @@
 
 #include "command/level_mapping.h"
 #include "command/strength.h"
+#include "command/wine_names.h"
 #include "contract/recorded_settings.h"
 
 bool SelectsAnything(const std::vector<std::uint8_t>& mask) {
@@ -80,7 +81,7 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
     // A host that could not load the module says so in a describe answer
     // and ends: nothing later can run either.
     result.status = answer->kind == RequestKind::kRun ? RunStatus::kFailed : RunStatus::kHostBroken;
-    result.failure = answer->hostError;
+    result.failure = WithModuleAsTyped(answer->hostError);
     return result;
   }
   if (answer->result != 0) {

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "command/paths.h"
 
@@ -155,4 +157,35 @@ bool WineNamesFor(const std::string& host, const std::string& module, std::strin
   if (!hostPlain && !Link(host, "orvane-host.exe", hostToRun, error)) return false;
   if (!modulePlain && !Link(wanted, "Orvane.8bf", moduleToLoad, error)) return false;
   return true;
+}
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> shownModules;
+
+// Z:\ and the path with backslashes: the drive Wine gives the Linux root.
+std::string WindowsName(const std::string& absolutePath) {
+  std::string name = "Z:" + absolutePath;
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+  }
+  return name;
+}
+
+}  // namespace
+
+void ShowModuleAs(const std::string& loaded, const std::string& typed) {
+  if (loaded.empty() || loaded == typed) return;
+  shownModules.emplace_back(WindowsName(loaded), typed);
+  shownModules.emplace_back(loaded, typed);
+}
+
+std::string WithModuleAsTyped(std::string text) {
+  for (const auto& [loaded, typed] : shownModules) {
+    for (std::size_t at = text.find(loaded); at != std::string::npos;
+         at = text.find(loaded, at + typed.size())) {
+      text.replace(at, loaded.size(), typed);
+    }
+  }
+  return text;
 }

@@ -21,3 +21,10 @@ bool WineCanName(const std::string& absolutePath);
 // when the links cannot be made.
 bool WineNamesFor(const std::string& host, const std::string& module, std::string* hostToRun,
                   std::string* moduleToLoad, std::string* error);
+
+// The module as the user typed it, for the host's messages: the name it was
+// loaded by (a link, an absolute path, or the host's own default beside it,
+// in Linux's words or Windows') is shown as typed. Given once, before any
+// host runs.
+void ShowModuleAs(const std::string& loaded, const std::string& typed);
+std::string WithModuleAsTyped(std::string text);

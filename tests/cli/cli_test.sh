@@ -83,6 +83,12 @@ case_paths() {
     [ "$code" -eq 0 ] || fail "module '$module': exit $code: $(cat "$work/stderr")"
     rm -f "$work/by-module.png"
   done
+  # The host's word on a module is said of the module as it was typed, not
+  # of the link it was loaded through.
+  cp "$probe_dir/probe_not_a_filter.8bf" "$work/q\"uo*te?/not a filter.8bf"
+  run apply "$work/gradient.png" -o "$work/by-module.png" --plugin "$work/q\"uo*te?/not a filter.8bf"
+  [ "$code" -eq 1 ] && grep -qF "$work/q\"uo*te?/not a filter.8bf is not a filter module" "$work/stderr" ||
+    fail "a linked module's failure not said of it as typed: $code $(cat "$work/stderr")"
   run --version --plugin "$work/q\"uo*te?/a<b>|c.8bf"
   grep -qxF "module: $work/q\"uo*te?/a<b>|c.8bf" "$work/stdout" || fail "--version does not name the module as typed: $(cat "$work/stdout")"
   [ -z "$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'orvane-names-*' -user "$(id -u)" -newer "$work/gradient.png" 2>/dev/null)" ] ||
