@@ -266,7 +266,9 @@ std::string CheckNeeds(const Arguments& a) {
     case Command::kAbout: return n == 0 ? "" : "about takes no image";
     case Command::kHistogram:
       if (n == 0) return "histogram needs at least one image";
-      if (a.output == "-") return "-o - would be standard output; name a file (./- for one called -)";
+      if (a.output == "-") {
+        return "-o - would be standard output; name a file (./-.png for one called -.png)";
+      }
       return a.output.empty() ? "histogram needs -o PLOT" : "";
     case Command::kApply:
     case Command::kMatch: {
@@ -297,7 +299,7 @@ std::string CheckNeeds(const Arguments& a) {
       }
       if (a.output == "-") {
         return "-o - would be standard output, and images are only written to files; name "
-               "a file (./- for one called -)";
+               "a file (./-.png for one called -.png: its extension chooses the format)";
       }
       if (!a.output.empty() && (images > 1 || list)) {
         return name + " with several images needs --out-dir DIR, not -o";

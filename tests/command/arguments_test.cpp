@@ -154,7 +154,8 @@ TEST(Arguments, LinesRefusedWithTheReason) {
       {"apply clip.avi --out-dir o", "not as clip.avi"},
       {"apply clip.mp4 -o o.mp4 --mask m.png", "--mask is for images"},
       {"match clip.mp4 a.png -o o.png", "reference, not a clip"},
-      {"apply a.png -o -", "-o - would be standard output"},
+      {"apply a.png -o -", "-o - would be standard output, and images are only written to files; "
+                           "name a file (./-.png for one called -.png"},
       {"apply a.png -o b.jpg --quality 0", "--quality takes a whole number from 1 to 100, not '0'"},
       {"apply a.png -o b.jpg --quality 101", "--quality takes a whole number from 1 to 100"},
       {"apply a.png -o b.jpg --quality -5", "--quality takes a whole number from 1 to 100"},
@@ -167,7 +168,7 @@ TEST(Arguments, LinesRefusedWithTheReason) {
       {"histogram a.png -o p.jpg --lossless", "histogram does not take --lossless"},
       {"apply clip.mp4 -o o.mp4 --quality 80", "a clip does not take --quality"},
       {"apply clip.mp4 -o o.mp4 --lossless", "a clip does not take --lossless"},
-      {"histogram a.png -o -", "-o - would be standard output"},
+      {"histogram a.png -o -", "-o - would be standard output; name a file (./-.png"},
   };
   for (const auto& [line, says] : refused) {
     Arguments a;
