@@ -184,13 +184,11 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
         starting = std::async(std::launch::async, StartShared, std::cref(plan.launch), 0.0,
                               own.get(), pixels);
       } else {
-        if (r.hostDied) {
-          r.failure = job.input + ": " + r.failure +
-                      "; the host programs keep ending, so the batch stops";
-        } else if (r.failure.rfind(job.input + ": ", 0) != 0) {
-          r.failure = job.input + ": " + r.failure;
-        }
-        shared->broken.store(true);
+        // Said once, by the worker that ends the batch: another worker's
+        // host may die at the same moment.
+        bool first = !shared->broken.exchange(true);
+        if (r.failure.rfind(job.input + ": ", 0) != 0) r.failure = job.input + ": " + r.failure;
+        if (r.hostDied && first) r.failure += "; the host programs keep ending, so the batch stops";
       }
     }
     if (hand->result.status == RunStatus::kStopped && !leftForBroken) shared->stopped.store(true);
