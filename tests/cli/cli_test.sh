@@ -1011,11 +1011,17 @@ case_host_deaths() {
     >"$work/stdout" 2>"$work/stderr" &
   pid=$!
   wait_for_loaded_hosts 2 probe_waits.8bf >/dev/null || fail "a batch of two: its hosts did not load the module"
-  local servers
+  local servers daemons
   servers=$(prefix_pids '^wineserver')
   [ -n "$servers" ] || fail "no wineserver of this prefix (the test is wrong)"
+  # The server's own programs (services.exe and the like) outlive it, each
+  # waiting for ever; they are ended once the batch is over.
+  daemons=$(prefix_pids '\.exe$' | grep -vxF -e "$(prefix_pids 'orvane-host\.exe' full)")
   kill -KILL $servers
   wait_bounded "$pid" 120
+  local left
+  left=$(prefix_pids '\.exe$' | grep -xF -e "$daemons")
+  [ -z "$left" ] || kill -KILL $left 2>/dev/null
   [ "$code" -eq 1 ] || fail "a killed wineserver: exit $code: $(cat "$work/stderr")"
   grep -qx 'applied 2 of 4 images, 2 failed' "$work/stdout" ||
     fail "a killed wineserver: the batch did not carry on: $(cat "$work/stdout" "$work/stderr")"
