@@ -394,7 +394,11 @@ bool LooksLikeOurTemporary(const char* name) {
 
 void RemoveOrphanedTemporaries(const std::vector<Job>& jobs) {
   std::unordered_set<std::string> folders;
-  for (const Job& job : jobs) folders.insert(FolderOf(job.output));
+  // A link's result is made beside its target, and so is its temporary file.
+  for (const Job& job : jobs) {
+    folders.insert(FolderOf(job.output));
+    folders.insert(FolderOf(WrittenPath(job.output)));
+  }
   for (const std::string& folder : folders) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) continue;

@@ -178,6 +178,14 @@ TEST_F(OutputFiles, AnOrphanIsRemovedAtOnceAndALiveTemporaryNever) {
   EXPECT_EQ(access(live.path().c_str(), F_OK), 0);
   ASSERT_TRUE(live.Commit(&error)) << error;
   EXPECT_EQ(access(P("live.png").c_str(), F_OK), 0);
+
+  // An output that is a link has its temporary file beside the link's target.
+  ASSERT_EQ(mkdir(P("links").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../target.png", P("links/out.png").c_str()), 0);
+  Touch("target.png");
+  Touch(".target.png.orvane-XyZ789");
+  RemoveOrphanedTemporaries({{P("in.png"), P("links/out.png")}});
+  EXPECT_EQ(access(P(".target.png.orvane-XyZ789").c_str(), F_OK), -1);
 }
 
 // Root replacing another user's file leaves it that user's, as cp does.
