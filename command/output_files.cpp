@@ -302,6 +302,22 @@ std::string TemporaryPattern(const std::string& output) {
              : (folder == "/" ? "/" : folder + "/") + hidden;
 }
 
+int MakeFolderPath(const std::string& folder, std::vector<std::string>* made, std::string* failed) {
+  for (std::size_t at = 0; at != std::string::npos;) {
+    at = folder.find('/', at + 1);
+    std::string part = folder.substr(0, at);
+    if (part.empty() || part.back() == '/') continue;
+    if (mkdir(part.c_str(), 0777) == 0) {
+      if (made != nullptr) made->push_back(part);
+    } else if (errno != EEXIST) {
+      int error = errno;
+      if (failed != nullptr) *failed = part;
+      return error;
+    }
+  }
+  return 0;
+}
+
 bool TemporaryOutput::Create(const std::string& output, std::string* error) {
   Discard();
   output_ = WrittenPath(output);
@@ -318,6 +334,9 @@ bool TemporaryOutput::Create(const std::string& output, std::string* error) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     int fd = mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && MakeFolderPath(FolderOf(output_), nullptr, nullptr) == 0) {
+      continue;
+    }
     if (fd < 0) {
       *error = "cannot write " + output + ": " + std::strerror(errno);
       return false;

@@ -38,6 +38,11 @@ std::string WrittenPath(const std::string& output);
 // followed) or one entry (the same folder and name).
 bool SameFile(const std::string& a, const std::string& b);
 
+// folder and every folder above it that is missing, as mkdir -p; each one
+// made is added to made (outermost first) when made is given. 0, or the
+// errno of the first part that could not be made, *failed naming it.
+int MakeFolderPath(const std::string& folder, std::vector<std::string>* made, std::string* failed);
+
 class TemporaryOutput {
  public:
   TemporaryOutput() = default;
@@ -46,7 +51,10 @@ class TemporaryOutput {
   ~TemporaryOutput() { Discard(); }
 
   // Creates the hidden file beside output, readable as a new file would be
-  // under the umask. False with one line.
+  // under the umask; its folder made again when it has gone (another run
+  // into the same folder takes away the folders it made when it wrote
+  // nothing there, maybe while this run is still to write its first).
+  // False with one line.
   bool Create(const std::string& output, std::string* error);
   // Moves it over the output. False with one line, the file removed.
   bool Commit(std::string* error);

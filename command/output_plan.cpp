@@ -20,17 +20,11 @@ OutputPlan::~OutputPlan() {
 }
 
 Outcome OutputPlan::MakeFolders(const std::string& folder, const std::string& purpose) {
-  // The folder and every one above it that is missing, as mkdir -p.
-  for (std::size_t at = 0; at != std::string::npos;) {
-    at = folder.find('/', at + 1);
-    std::string part = folder.substr(0, at);
-    if (part.empty() || part.back() == '/') continue;
-    if (mkdir(part.c_str(), 0777) == 0) {
-      madeFolders_.push_back(part);
-    } else if (errno != EEXIST) {
-      return Outcome::Failed("cannot use " + folder + " as " + purpose + ": cannot make " + part +
-                             ": " + std::strerror(errno));
-    }
+  std::string part;
+  int error = MakeFolderPath(folder, &madeFolders_, &part);
+  if (error != 0) {
+    return Outcome::Failed("cannot use " + folder + " as " + purpose + ": cannot make " + part +
+                           ": " + std::strerror(error));
   }
   return Outcome::Done();
 }

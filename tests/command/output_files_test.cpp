@@ -164,6 +164,18 @@ TEST_F(OutputFiles, TemporaryIsHiddenBesideAndMovedWhole) {
   EXPECT_EQ(access(P("never.png").c_str(), F_OK), -1);
 }
 
+// Two runs into one --out-dir: the one that made the folder takes it away
+// when it wrote nothing there, maybe before the other wrote its first.
+TEST_F(OutputFiles, AFolderTakenAwayByAnotherRunIsMadeAgain) {
+  ASSERT_EQ(mkdir(P("out").c_str(), 0755), 0);
+  ASSERT_EQ(rmdir(P("out").c_str()), 0);
+  TemporaryOutput t;
+  std::string error;
+  ASSERT_TRUE(t.Create(P("out/a.png"), &error)) << error;
+  ASSERT_TRUE(t.Commit(&error)) << error;
+  EXPECT_EQ(access(P("out/a.png").c_str(), F_OK), 0);
+}
+
 // A run killed outright leaves its temporary file unlocked: the next run
 // removes it however young it is, and never one a live run holds.
 TEST_F(OutputFiles, AnOrphanIsRemovedAtOnceAndALiveTemporaryNever) {
