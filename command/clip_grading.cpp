@@ -134,7 +134,7 @@ Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTab
   if (!lut.Write(tables, &error)) return Outcome::Failed(error);
   const std::string& lutPath = lut.path();
   TemporaryOutput temporary;
-  if (!temporary.Create(output, &error)) return Outcome::Failed(error);
+  if (!temporary.Create(output, &error, TemporaryOutput::GoneFolder::kMakeAgain)) return Outcome::Failed(error);
   HelperProcess ffmpeg;
   if (!ffmpeg.Start(EncodeArguments(path, info, lutPath, *format, temporary.path()), &error)) {
     return Outcome::Failed(error);

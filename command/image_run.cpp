@@ -262,7 +262,7 @@ void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& s
     TemporaryOutput temporary;
     std::vector<std::string> notes;
     std::string error;
-    Outcome saved = temporary.Create(output, &error)
+    Outcome saved = temporary.Create(output, &error, TemporaryOutput::GoneFolder::kMakeAgain)
                         ? SaveResult(output, &temporary, hand->image, pixels, settings.save, &notes)
                         : Outcome::Failed(error);
     // A stop that came during the save keeps the output as it was.

@@ -318,7 +318,7 @@ int MakeFolderPath(const std::string& folder, std::vector<std::string>* made, st
   return 0;
 }
 
-bool TemporaryOutput::Create(const std::string& output, std::string* error) {
+bool TemporaryOutput::Create(const std::string& output, std::string* error, GoneFolder gone) {
   Discard();
   output_ = WrittenPath(output);
   std::string pattern = TemporaryPattern(output_);
@@ -334,7 +334,8 @@ bool TemporaryOutput::Create(const std::string& output, std::string* error) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     int fd = mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && MakeFolderPath(FolderOf(output_), nullptr, nullptr) == 0) {
+    if (fd < 0 && errno == ENOENT && gone == GoneFolder::kMakeAgain &&
+        MakeFolderPath(FolderOf(output_), nullptr, nullptr) == 0) {
       continue;
     }
     if (fd < 0) {

@@ -50,12 +50,15 @@ class TemporaryOutput {
   TemporaryOutput& operator=(const TemporaryOutput&) = delete;
   ~TemporaryOutput() { Discard(); }
 
+  // What Create does when output's folder has gone: an image's result
+  // makes it again, since another run into the same --out-dir takes away
+  // the folders it made when it wrote nothing there, maybe while this run is
+  // still to write its first; other files fail.
+  enum class GoneFolder { kFail, kMakeAgain };
   // Creates the hidden file beside output, readable as a new file would be
-  // under the umask; its folder made again when it has gone (another run
-  // into the same folder takes away the folders it made when it wrote
-  // nothing there, maybe while this run is still to write its first).
-  // False with one line.
-  bool Create(const std::string& output, std::string* error);
+  // under the umask. False with one line.
+  bool Create(const std::string& output, std::string* error,
+              GoneFolder gone = GoneFolder::kFail);
   // Moves it over the output. False with one line, the file removed.
   bool Commit(std::string* error);
   // Removes it, when it is still there.

@@ -171,7 +171,10 @@ TEST_F(OutputFiles, AFolderTakenAwayByAnotherRunIsMadeAgain) {
   ASSERT_EQ(rmdir(P("out").c_str()), 0);
   TemporaryOutput t;
   std::string error;
-  ASSERT_TRUE(t.Create(P("out/a.png"), &error)) << error;
+  TemporaryOutput other;
+  EXPECT_FALSE(other.Create(P("out/a.stats"), &error));
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  ASSERT_TRUE(t.Create(P("out/a.png"), &error, TemporaryOutput::GoneFolder::kMakeAgain)) << error;
   ASSERT_TRUE(t.Commit(&error)) << error;
   EXPECT_EQ(access(P("out/a.png").c_str(), F_OK), 0);
 }
