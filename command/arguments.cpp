@@ -230,6 +230,10 @@ bool ParseQuality(const std::string& value, int* quality) {
 }
 
 // A clip is graded on its own, as a series of its frames, into a clip.
+bool EndsWithCube(const std::string& path) {
+  return Extension(path) == ".cube";
+}
+
 std::string CheckClip(const Arguments& a) {
   bool match = a.command == Command::kMatch;
   if (match && IsClipPath(a.images[0])) return "match takes an image as its reference, not a clip";
@@ -307,6 +311,12 @@ std::string CheckNeeds(const Arguments& a) {
       if (!a.cube.empty() && !a.series && (images > 1 || list)) {
         return "--cube with several images needs --series (without it each image has tables "
                "of its own)";
+      }
+      // As an image's extension chooses its format, a LUT's says it is one:
+      // a photo's name given by mistake is never replaced with LUT text.
+      if (!a.cube.empty() && !EndsWithCube(a.cube)) {
+        return "--cube writes a .cube LUT: give FILE the extension .cube (" + a.cube +
+               " has another)";
       }
       std::string clipProblem = CheckClip(a);
       if (!clipProblem.empty()) return clipProblem;

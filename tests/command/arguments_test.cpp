@@ -148,6 +148,8 @@ TEST(Arguments, LinesRefusedWithTheReason) {
       {"apply clip.avi --suffix s", "not as clip-s.avi"},
       {"apply --series a.png b.png --out-dir o --dialog", "--series does not take --dialog"},
       {"apply a.png -o b --cube x --cube y", "--cube given twice"},
+      {"apply a.png -o b.png --cube photo.jpg", "give FILE the extension .cube (photo.jpg has"},
+      {"apply a.png -o b.png --cube look", "give FILE the extension .cube"},
       {"apply clip.mp4 other.mp4 --out-dir o", "a clip is graded on its own"},
       {"apply a.png clip.mov --out-dir o", "a clip is graded on its own"},
       {"apply clip.mp4 -o out.png", "a clip is written as .mp4, .m4v, .mov, .mkv, .webm, not as"},
