@@ -262,6 +262,25 @@ struct Damage {
   const char* says;
 };
 
+// frame with d done to it.
+std::vector<std::uint8_t> Damaged(std::vector<std::uint8_t> frame, const Damage& d) {
+  if (d.cut) {
+    frame.resize(d.offset);
+  } else {
+    Put32(&frame, d.offset, d.value);
+  }
+  return frame;
+}
+
+// A damaged answer is broken, and the error says where.
+void ExpectAnswerRefused(const std::vector<std::uint8_t>& good, const Damage& d) {
+  MemoryStream stream{Damaged(good, d), 0};
+  HostAnswer read;
+  std::string error;
+  EXPECT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error), FrameStatus::kBroken) << d.what;
+  EXPECT_NE(error.find(d.says), std::string::npos) << d.what << ": " << error;
+}
+
 TEST(HostProtocol, DamagedRequestsAreRefusedWithTheirReason) {
   const std::vector<std::uint8_t> good = Frame(RunRequest(4, 2, 3, true));
   const Damage cases[] = {
@@ -281,13 +300,7 @@ TEST(HostProtocol, DamagedRequestsAreRefusedWithTheirReason) {
       {"cut in the mask", 60, 0, true, "inside the mask"},
   };
   for (const Damage& d : cases) {
-    std::vector<std::uint8_t> bytes = good;
-    if (d.cut) {
-      bytes.resize(d.offset);
-    } else {
-      Put32(&bytes, d.offset, d.value);
-    }
-    MemoryStream stream{bytes, 0};
+    MemoryStream stream{Damaged(good, d), 0};
     HostRequest read;
     std::string error;
     EXPECT_EQ(ReadRequest(MemoryReader(&stream), &read, &error), FrameStatus::kBroken) << d.what;
@@ -330,17 +343,7 @@ TEST(HostProtocol, DamagedAnswersAreRefusedWithTheirReason) {
       {"cut in the pixels", good.size() - 1, 0, true, "inside the image"},
   };
   for (const Damage& d : cases) {
-    std::vector<std::uint8_t> bytes = good;
-    if (d.cut) {
-      bytes.resize(d.offset);
-    } else {
-      Put32(&bytes, d.offset, d.value);
-    }
-    MemoryStream stream{bytes, 0};
-    HostAnswer read;
-    std::string error;
-    EXPECT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error), FrameStatus::kBroken) << d.what;
-    EXPECT_NE(error.find(d.says), std::string::npos) << d.what << ": " << error;
+    ExpectAnswerRefused(good, d);
   }
   // A describe answer's fields follow the header (40 bytes), "done" and an
   // empty host error: the module's tag at 52, its length at 56.
@@ -351,17 +354,7 @@ TEST(HostProtocol, DamagedAnswersAreRefusedWithTheirReason) {
       {"cut in a field's text", 64, 0, true, "inside a text"},
   };
   for (const Damage& d : fieldCases) {
-    std::vector<std::uint8_t> bytes = described;
-    if (d.cut) {
-      bytes.resize(d.offset);
-    } else {
-      Put32(&bytes, d.offset, d.value);
-    }
-    MemoryStream stream{bytes, 0};
-    HostAnswer read;
-    std::string error;
-    EXPECT_EQ(ReadAnswer(MemoryReader(&stream), &read, &error), FrameStatus::kBroken) << d.what;
-    EXPECT_NE(error.find(d.says), std::string::npos) << d.what << ": " << error;
+    ExpectAnswerRefused(described, d);
   }
   HostAnswer version;
   version.description.interfaceVersion = 0x00040000;
