@@ -242,7 +242,7 @@ bool Compute(const VImage& image, std::uint8_t* at, std::size_t size) {
 }
 
 Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelTarget& into,
-                        bool* trapped) {
+                        bool asStored, bool* trapped) {
   std::string error;
   if (!IsRegularFile(path, &error, "") || !DeclaredSizeTaken(path, &error, "")) {
     return Outcome::Failed(error);
@@ -261,7 +261,8 @@ Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelT
       image = image.colourspace(VIPS_INTERPRETATION_sRGB);
       out->notes.push_back("CMYK, converted to RGB");
     }
-    image = IntoSrgb(image, &out->inSrgb, &out->notes);
+    out->inSrgb = false;
+    if (!asStored) image = IntoSrgb(image, &out->inSrgb, &out->notes);
     image = ToEightBits(image, &out->notes);
     int bands = image.bands();
     if (bands <= 2) {
@@ -404,7 +405,12 @@ Outcome ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t*
 
 Outcome DecodeImage(const std::string& path, DecodedImage* image, const PixelTarget& into) {
   return Guarded("", path,
-                 [&](bool* trapped) { return DecodeImageOnce(path, image, into, trapped); });
+                 [&](bool* trapped) { return DecodeImageOnce(path, image, into, false, trapped); });
+}
+
+Outcome DecodeImageAsStored(const std::string& path, DecodedImage* image) {
+  return Guarded("", path,
+                 [&](bool* trapped) { return DecodeImageOnce(path, image, {}, true, trapped); });
 }
 
 Outcome DecodeMask(const std::string& path, std::uint32_t width, std::uint32_t height,

@@ -50,6 +50,11 @@ Outcome ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t*
 // the buffer it gives (image->external), with no copy of them beside it.
 Outcome DecodeImage(const std::string& path, DecodedImage* image, const PixelTarget& into = {});
 
+// Decodes the whole image with its values as the file stores them, whatever
+// colour profile it has and whatever SetColourValues says: for writing an
+// image the module left alone as it was, not by way of sRGB.
+Outcome DecodeImageAsStored(const std::string& path, DecodedImage* image);
+
 // A mask: one byte a pixel (a colour image counts by its luminance), of the
 // image's size.
 Outcome DecodeMask(const std::string& path, std::uint32_t width, std::uint32_t height,

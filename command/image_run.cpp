@@ -178,6 +178,7 @@ void Accept(ImageInHand* hand, const std::string& input, const RunSettings& sett
 
 void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings) {
   hand->started = std::chrono::steady_clock::now();
+  hand->input = input;
   PixelTarget into;
   if (hand->slot != nullptr) {
     // Room for the mask after the pixels, where a host that maps the slot
@@ -196,6 +197,7 @@ void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& 
 void AdoptStep(ImageInHand* hand, DecodedImage image, const std::string& input,
                const RunSettings& settings) {
   hand->started = std::chrono::steady_clock::now();
+  hand->input = input;
   hand->image = std::move(image);
   DecodedImage& held = hand->image;
   std::size_t bytes = held.pixels.size();
@@ -258,6 +260,19 @@ void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& s
   RunResult& ran = hand->result;
   const std::uint8_t* pixels = ResultPixels(hand->image, hand->answer);
   if (pixels == nullptr && ran.unchanged) pixels = hand->image.data();
+  if (pixels != nullptr && ran.unchanged && hand->image.inSrgb && ran.status == RunStatus::kDone) {
+    // The module left the image alone: it is written as the file holds it,
+    // not by way of sRGB and back, which rounds and clips colours past sRGB.
+    DecodedImage stored;
+    Outcome again = DecodeImageAsStored(hand->input, &stored);
+    if (!again.done()) {
+      ran.status = again.stopped() ? RunStatus::kStopped : RunStatus::kFailed;
+      ran.failure = again.failure();
+    } else {
+      hand->image = std::move(stored);
+      pixels = hand->image.data();
+    }
+  }
   if (hand->decoded && ran.status == RunStatus::kDone && !output.empty() && pixels != nullptr) {
     TemporaryOutput temporary;
     std::vector<std::string> notes;

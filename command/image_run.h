@@ -71,6 +71,7 @@ std::uint8_t* ResultPixels(DecodedImage& image, HostAnswer& answer);
 // With a slot, the image lies in it from its decode to its save (the
 // worker's slots take turns, one an image in flight).
 struct ImageInHand {
+  std::string input;  // the file decoded
   DecodedImage image;
   HostAnswer answer;
   RunResult result;

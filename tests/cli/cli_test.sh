@@ -540,6 +540,22 @@ case_module_codes() {
     --host "$probe_dir/orvane-host-video-editor.exe"
   grep -q ': done (.*); the module ran no pass, so the image is unchanged$' "$work/stdout" || fail "no word of the pass not run: $(cat "$work/stdout")"
   same_pixels "$work/gradient.png" "$work/unchanged.png" || fail "the image the module left alone was not written as it was"
+  # So too with a colour profile: not by way of sRGB, which would round the
+  # values and clip the colours beyond it (this one's are all beyond).
+  vips icc_transform "$examples/chelsea.png" "$work/p3-tag.png" p3 --embedded --intent relative
+  "$py" - "$work/p3-tag.png" "$work/p3-vivid.png" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+icc = Image.open(sys.argv[1]).info["icc_profile"]
+a = np.zeros((32, 96, 3), np.uint8)
+a[:, :32, 0] = 255; a[:, 32:64, 1] = 255; a[:, 64:, 2] = 255
+a[:, :, :] = (a.astype(int) * np.linspace(0.5, 1, 32)[:, None, None]).astype(np.uint8)
+Image.fromarray(a).save(sys.argv[2], icc_profile=icc)
+PY
+  expect_ok apply "$work/p3-vivid.png" -o "$work/p3-unchanged.png" --plugin "$dist/Orvane.8bf" \
+    --host "$probe_dir/orvane-host-video-editor.exe"
+  same_pixels "$work/p3-vivid.png" "$work/p3-unchanged.png" || fail "the P3 image the module left alone was not written as it was"
   # Nor does it analyze there: the prefix's statistics are another image's,
   # so none are kept as this one's.
   local own
