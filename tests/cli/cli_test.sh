@@ -767,6 +767,22 @@ wait_for_host() {
   return 1
 }
 
+# Waits (up to 12 s) for an entry named like pattern in folder, the killed
+# run's leftover in the making, then kills pid with -9 and the prefix's
+# wineserver. found: the entry, or empty when none came.
+kill_on_leftover() {
+  local folder=$1 pattern=$2 pid=$3
+  found=
+  for _ in $(seq 1 600); do
+    found=$(find "$folder" -maxdepth 1 -name "$pattern" | head -1)
+    [ -n "$found" ] && break
+    sleep 0.02
+  done
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+}
+
 wait_for_no_host() {
   for _ in $(seq 1 600); do
     [ "$(hosts_left)" -eq 0 ] && return 0
@@ -867,15 +883,8 @@ PY
   mkdir -p "$work/left"
   "$orvane" apply "$work/huge.png" -o "$work/left/huge-out.png" --plugin "$pass" >"$work/stdout" 2>"$work/stderr" &
   pid=$!
-  local temporary=
-  for _ in $(seq 1 600); do
-    temporary=$(find "$work/left" -maxdepth 1 -name '.huge-out.png.orvane-*' | head -1)
-    [ -n "$temporary" ] && break
-    sleep 0.02
-  done
-  kill -KILL "$pid"
-  wait "$pid" 2>/dev/null
-  wineserver -k 2>/dev/null
+  kill_on_leftover "$work/left" '.huge-out.png.orvane-*' "$pid"
+  local temporary=$found
   if [ -z "$temporary" ] || [ ! -e "$temporary" ]; then
     fail "no hidden temporary file was left by the killed run (the test is wrong)"
   else
@@ -899,15 +908,8 @@ PY
   "$orvane" apply "$work/gradient.png" -o "$work/left/paged.png" --report "$work/left/page" \
     --plugin "$waits" >"$work/stdout" 2>"$work/stderr" &
   pid=$!
-  local staging=
-  for _ in $(seq 1 600); do
-    staging=$(find "$work/left" -maxdepth 1 -name '.page.orvane-*' | head -1)
-    [ -n "$staging" ] && break
-    sleep 0.02
-  done
-  kill -KILL "$pid"
-  wait "$pid" 2>/dev/null
-  wineserver -k 2>/dev/null
+  kill_on_leftover "$work/left" '.page.orvane-*' "$pid"
+  local staging=$found
   if [ -z "$staging" ] || [ ! -d "$staging" ]; then
     fail "no hidden folder of a page was left by the killed run (the test is wrong)"
   else
