@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "command/held_entries.h"
 #include "command/paths.h"
 #include "command/status_printer.h"
 
@@ -50,14 +51,6 @@ bool SameInode(const std::string& a, const std::string& b) {
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Whether path still names the file open at fd.
-bool StillNamed(int fd, const std::string& path) {
-  struct stat open {};
-  struct stat named {};
-  return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 const char* KindOf(mode_t mode) {
@@ -344,7 +337,7 @@ bool TemporaryOutput::Create(const std::string& output, std::string* error, Gone
     }
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    if (!StillNamed(fd, buffer.data())) {
+    if (!StillNamed(fd, AT_FDCWD, buffer.data())) {
       close(fd);
       continue;
     }

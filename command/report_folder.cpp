@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "command/held_entries.h"
 #include "command/output_files.h"
 #include "command/paths.h"
 #include "command/report_page.h"
@@ -49,14 +50,6 @@ void RemoveOwnFolder(const std::string& dir) {
     if (unlink(path.c_str()) != 0 && errno == EISDIR) RemoveOwnFolder(path);
   }
   rmdir(dir.c_str());
-}
-
-// Whether name (in the folder at) still is the folder open at fd.
-bool StillNamed(int fd, int at, const char* name) {
-  struct stat open {};
-  struct stat named {};
-  return fstat(fd, &open) == 0 && fstatat(at, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 // Whether name is `.DIR.orvane-XXXXXX` as mkdtemp fills in the pattern.
@@ -172,25 +165,16 @@ bool ReportFolder::Open(const std::string& dir, std::string* error) {
   std::string pattern = TemporaryPattern(dir_);
   // Locked while it is ours, so another run can tell it from an orphan; one
   // that another run removed before the lock was on it is made again.
-  for (int attempt = 0; staging_.empty(); ++attempt) {
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (attempt == 4 || mkdtemp(name.data()) == nullptr) {
-      *error = "cannot put the report in " + dir + ": " +
-               (attempt == 4 ? "other runs took its folder each time" : std::strerror(errno));
-      return false;
-    }
-    int held = open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (held < 0) continue;
-    while (flock(held, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    if (!StillNamed(held, AT_FDCWD, name.data())) {
-      close(held);
-      continue;
-    }
-    held_ = held;
-    staging_ = name.data();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int made = MakeHeldFolder(name.data(), &held_);
+  if (made != 0) {
+    *error = "cannot put the report in " + dir + ": " +
+             (made == kHeldFolderTakenEachTime ? "other runs took its folder each time"
+                                               : std::strerror(made));
+    return false;
   }
+  staging_ = name.data();
   // mkdtemp's folder is the owner's only; the page is read as a new folder would be.
   mode_t mask = umask(0);
   umask(mask);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "command/held_entries.h"
 #include "command/paths.h"
 
 namespace {
@@ -52,14 +53,6 @@ void RemoveLinkFolder() {
 
 constexpr char kLinkFolderPrefix[] = "orvane-names-";
 
-// Whether name (in the folder at) still is the folder open at fd.
-bool StillNamed(int fd, int at, const char* name) {
-  struct stat open {};
-  struct stat named {};
-  return fstat(fd, &open) == 0 && fstatat(at, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
 // Folders of links that no run holds (a run killed while it used its own):
 // this user's, in the same place; each run holds a lock on its folder.
 void RemoveOrphanedLinkFolders(const std::string& tmp) {
@@ -88,26 +81,18 @@ bool MakeLinkFolder(std::string* error) {
   const char* tmp = std::getenv("TMPDIR");
   std::string place = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
   RemoveOrphanedLinkFolders(place);
-  std::string pattern;
-  // Held until the command ends, so no other run takes it for an orphan; one
-  // that another run removed before the lock was on it is made again.
-  for (int attempt = 0; linkFolder.empty(); ++attempt) {
-    pattern = place + "/" + kLinkFolderPrefix + "XXXXXX";
-    if (attempt == 4 || mkdtemp(&pattern[0]) == nullptr) {
-      *error = "cannot make a folder for the module's links in " + place + ": " +
-               (attempt == 4 ? "other runs took it each time" : std::strerror(errno));
-      return false;
-    }
-    int held = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (held < 0) continue;
-    while (flock(held, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    if (!StillNamed(held, AT_FDCWD, pattern.c_str())) {
-      close(held);
-      continue;
-    }
-    linkFolder = pattern;
+  std::string pattern = place + "/" + kLinkFolderPrefix + "XXXXXX";
+  // Held until the command ends (the descriptor is never closed), so no
+  // other run takes it for an orphan.
+  int held = -1;
+  int made = MakeHeldFolder(&pattern[0], &held);
+  if (made != 0) {
+    *error = "cannot make a folder for the module's links in " + place + ": " +
+             (made == kHeldFolderTakenEachTime ? "other runs took it each time"
+                                               : std::strerror(made));
+    return false;
   }
+  linkFolder = pattern;
   std::atexit(RemoveLinkFolder);
   return true;
 }
