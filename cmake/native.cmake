@@ -32,16 +32,16 @@ endif()
 file(GLOB ORVANE_FUZZ_SUPPORT_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
 
-include(${CMAKE_CURRENT_SOURCE_DIR}/bench/native.cmake)
-include(${CMAKE_CURRENT_SOURCE_DIR}/fuzz/native.cmake)
-
-# The orvane command's unit tests; the command itself builds in its own
-# optimised tree (command/CMakeLists.txt).
-if(NOT ORVANE_FUZZ AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/command/command.cmake)
-  set(ORVANE_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
-  include(${CMAKE_CURRENT_SOURCE_DIR}/command/command.cmake)
+# The orvane command's sources, for its unit tests and its fuzzers; the
+# command itself builds in its own optimised tree (command/CMakeLists.txt).
+set(ORVANE_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
+include(${CMAKE_CURRENT_SOURCE_DIR}/command/command.cmake)
+if(NOT ORVANE_FUZZ)
   include(${CMAKE_CURRENT_SOURCE_DIR}/tests/command/unit.cmake)
 endif()
+
+include(${CMAKE_CURRENT_SOURCE_DIR}/bench/native.cmake)
+include(${CMAKE_CURRENT_SOURCE_DIR}/fuzz/native.cmake)
 
 # The Debian package and the batch over several machines, on the built dist/.
 include(${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/packaging.cmake)

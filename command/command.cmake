@@ -13,8 +13,13 @@ pkg_check_modules(CODINGS REQUIRED IMPORTED_TARGET libjxl libjxl_threads libtiff
 # An SVG's declared size is measured before libvips reads it (svg_size.h).
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 
-file(GLOB ORVANE_COMMAND_SOURCES CONFIGURE_DEPENDS ${ORVANE_ROOT}/command/*.cpp)
-list(FILTER ORVANE_COMMAND_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+# Every folder of the command but its top, which holds main.cpp alone.
+set(ORVANE_COMMAND_FOLDERS cli run clip report grade image wine os status)
+set(ORVANE_COMMAND_SOURCES "")
+foreach(folder IN LISTS ORVANE_COMMAND_FOLDERS)
+  file(GLOB folder_sources CONFIGURE_DEPENDS ${ORVANE_ROOT}/command/${folder}/*.cpp)
+  list(APPEND ORVANE_COMMAND_SOURCES ${folder_sources})
+endforeach()
 # The framing is the host's own; the statistics file's seed check and its
 # unmasking (for the report page's reference) the module's.
 add_library(orvane_command_core STATIC ${ORVANE_COMMAND_SOURCES}

@@ -1,11 +1,11 @@
 // main.cpp - orvane: arguments, libvips, the sub-command, the exit status.
 #include <string>
 
-#include "command/arguments.h"
-#include "command/commands.h"
-#include "command/image_files.h"
-#include "command/signals.h"
-#include "command/status_printer.h"
+#include "command/cli/parse_arguments.h"
+#include "command/cli/commands.h"
+#include "command/image/image_files.h"
+#include "command/os/signals.h"
+#include "command/status/status_printer.h"
 
 namespace {
 

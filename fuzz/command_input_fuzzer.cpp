@@ -12,9 +12,10 @@
 
 #include <unistd.h>
 
-#include "command/arguments.h"
-#include "command/output_names.h"
-#include "command/statistics_store.h"
+#include "command/cli/image_list.h"
+#include "command/cli/parse_arguments.h"
+#include "command/cli/output_names.h"
+#include "command/wine/statistics_store.h"
 
 namespace {
 std::string statisticsPath;

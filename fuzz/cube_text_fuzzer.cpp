@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "command/cube_lut.h"
+#include "command/grade/cube_lut.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 768 || size > 768 + 4096) return -1;

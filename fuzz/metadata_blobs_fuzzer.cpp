@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "command/metadata_blobs.h"
+#include "command/image/metadata_blobs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 1 << 16) return -1;

@@ -14,27 +14,9 @@ foreach(src IN LISTS ORVANE_FUZZERS)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE orvane_core orvane_host_portable)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  # The command's own parsers, without libvips or a host: their sources alone.
-  if(name STREQUAL "command_input_fuzzer")
-    foreach(part arguments output_names clip_formats strength paths statistics_store output_files held_entries signals report
-                 status_printer)
-      target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command/${part}.cpp)
-    endforeach()
-  elseif(name STREQUAL "metadata_blobs_fuzzer")
-    target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command/metadata_blobs.cpp)
-  elseif(name STREQUAL "cube_text_fuzzer")
-    foreach(part cube_lut level_tables output_files held_entries paths signals report status_printer)
-      target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command/${part}.cpp)
-    endforeach()
-  elseif(name STREQUAL "report_page_fuzzer")
-    # The page and its plots, and the review's thumbnails through libvips.
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
-    foreach(part report_page report_svg image_review report_folder vips_support
-                 output_files held_entries paths signals report status_printer)
-      target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command/${part}.cpp)
-    endforeach()
-    target_link_libraries(${name} PRIVATE PkgConfig::VIPS)
+  # The command's harnesses take its sources as CMake finds them, by folder.
+  if(name MATCHES "^(command_input|metadata_blobs|cube_text|report_page)_fuzzer$")
+    target_link_libraries(${name} PRIVATE orvane_command_core)
   endif()
   add_test(NAME fuzz.${corpus}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/run_fuzzer.sh $<TARGET_FILE:${name}>

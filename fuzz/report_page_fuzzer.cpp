@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "command/image_review.h"
-#include "command/report_folder.h"
-#include "command/report_page.h"
+#include "command/report/image_review.h"
+#include "command/report/report_folder.h"
+#include "command/report/report_page.h"
 
 namespace {
 

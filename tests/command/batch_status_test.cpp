@@ -1,7 +1,7 @@
 // batch_status_test.cpp - the progress line counts as done only what was
 // written, as the count at the end does: a stop ends it at the count it had,
 // not at the number of images whose lines were printed.
-#include "command/batch_status.h"
+#include "command/run/batch_status.h"
 
 #include <gtest/gtest.h>
 

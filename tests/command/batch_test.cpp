@@ -1,7 +1,7 @@
 // batch_test.cpp - a batch through the fake host: every image comes back
 // changed, whether its pixels lie in memory the host shares or go through
 // the pipes, with slots reused across images of different sizes.
-#include "command/batch.h"
+#include "command/run/batch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "command/image_files.h"
-#include "command/wine_prefix.h"
+#include "command/image/image_files.h"
+#include "command/wine/wine_prefix.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 // option or a protocol, the LUT's path survives the filter graph's parsers,
 // the encoder follows the extension and the clip's own pixel format and
 // colour tags; ffprobe's answer read; ffmpeg's progress turned into a share.
-#include "command/clip_formats.h"
+#include "command/clip/clip_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "command/clip_grading.h"
+#include "command/clip/clip_grading.h"
 
 namespace {
 

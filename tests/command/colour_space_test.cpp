@@ -2,7 +2,7 @@
 // their results saved back into their own profile; sRGB images, images
 // without a profile and --raw-values keep the bytes they had; a profile lcms
 // cannot use either way is said, never a failure.
-#include "command/colour_space.h"
+#include "command/image/colour_space.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "command/image_files.h"
-#include "command/output_files.h"
+#include "command/image/image_files.h"
+#include "command/os/output_files.h"
 
 using vips::VImage;
 

@@ -2,7 +2,7 @@
 // native fake host (fake_host.cpp): a run and its answer, a host that dies
 // (its standard error then shown), a host that cannot load its module, and
 // a stop signal in the middle of a run.
-#include "command/host_process.h"
+#include "command/wine/host_process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "command/signals.h"
+#include "command/os/signals.h"
 #include "contract/recorded_settings.h"
 
 extern char** environ;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "command/image_files.h"
+#include "command/image/image_files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // image_run_test.cpp - one image through the fake host as a batch runs it:
 // the result written whole and nothing else left beside it, and the mode
 // the user chose in a dialog reported rather than the one asked for.
-#include "command/image_run.h"
+#include "command/run/image_run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "command/image_files.h"
-#include "command/paths.h"
+#include "command/image/image_files.h"
+#include "command/os/paths.h"
 #include "contract/recorded_settings.h"
 
 extern char** environ;

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "command/image_files.h"
-#include "command/output_files.h"
+#include "command/image/image_files.h"
+#include "command/os/output_files.h"
 
 using vips::VImage;
 

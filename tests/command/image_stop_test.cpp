@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "command/image_files.h"
-#include "command/output_files.h"
-#include "command/signals.h"
+#include "command/image/image_files.h"
+#include "command/os/output_files.h"
+#include "command/os/signals.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // job_count_test.cpp - the default number of workers on machines unlike
 // this one: which bound decides, and that it stays sensible; and the pool
 // sized from the batch's largest image wherever it stands in the batch.
-#include "command/job_count.h"
+#include "command/run/job_count.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "command/image_files.h"
+#include "command/image/image_files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // metadata_blobs_test.cpp - the EXIF thumbnail unlinked and IPTC moved
 // between JPEG's and TIFF's forms, from small hand-made blocks: whole ones,
 // both byte orders, and cut or lying ones, which come back unchanged.
-#include "command/metadata_blobs.h"
+#include "command/image/metadata_blobs.h"
 
 #include <gtest/gtest.h>
 

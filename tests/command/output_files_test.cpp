@@ -1,6 +1,6 @@
 // output_files_test.cpp - outputs refused before any run, and the hidden
 // temporary file's name and life, in a scratch folder of real files.
-#include "command/output_files.h"
+#include "command/os/output_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "command/paths.h"
+#include "command/os/paths.h"
 
 namespace {
 

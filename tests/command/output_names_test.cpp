@@ -1,7 +1,7 @@
 // output_names_test.cpp - a table of images and the names their results get
 // from --out-dir, --suffix and --keep-folders, and the paths --keep-folders
 // refuses because their folders would lead out of the output folder.
-#include "command/output_names.h"
+#include "command/cli/output_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // report_page_test.cpp - the report page's parts: tables read off an image
 // pair, the page's markup (escaping, one path a data set), the folder made
 // whole or not at all, and the stored distributions read back.
-#include "command/report_page.h"
+#include "command/report/html_text.h"
+#include "command/report/report_page.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -14,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "command/image_files.h"
-#include "command/image_review.h"
-#include "command/report_folder.h"
-#include "command/report_run.h"
-#include "command/report_svg.h"
+#include "command/image/image_files.h"
+#include "command/report/image_review.h"
+#include "command/report/report_folder.h"
+#include "command/cli/report_run.h"
+#include "command/report/report_svg.h"
 #include "stats/statistics_file.h"
 
 namespace {

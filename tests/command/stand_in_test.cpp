@@ -1,7 +1,7 @@
 // stand_in_test.cpp - the series' stand-in: the grid each image is sampled
 // on, equal shares counted from the selected samples, the strip the tables
 // are read off, and the sides within what the host takes.
-#include "command/stand_in.h"
+#include "command/grade/stand_in.h"
 
 #include <gtest/gtest.h>
 

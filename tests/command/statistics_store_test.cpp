@@ -1,6 +1,6 @@
 // statistics_store_test.cpp - a --stats file is taken as Apply takes one:
 // 4096 bytes or more, and a whole number from 0 to 2^24 - 1 in the seed slot.
-#include "command/statistics_store.h"
+#include "command/wine/statistics_store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -3,14 +3,14 @@
 // dead host's text or library's words takes the progress line away first and
 // draws it again after, so nothing lands behind it (and libjxl's traces not
 // at all); off a terminal there is no progress.
-#include "command/status_printer.h"
+#include "command/status/status_printer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "command/outcome.h"
+#include "command/status/outcome.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // strength_test.cpp - the blend's worked numbers, its halves and its ends,
 // what --strength takes, and the .cube values every kind of reader takes
 // back as the level they were written for.
-#include "command/strength.h"
+#include "command/grade/strength.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "command/cube_lut.h"
+#include "command/grade/cube_lut.h"
 
 namespace {
 

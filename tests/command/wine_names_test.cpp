@@ -1,6 +1,6 @@
 // wine_names_test.cpp - which paths go to Wine as they are, and the links
 // made for those that cannot.
-#include "command/wine_names.h"
+#include "command/wine/wine_names.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,0 +1,250 @@
+// report_run.cpp - the page's record filled from the run; the last line.
+#include "command/cli/report_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "command/os/helper_process.h"
+#include "command/os/paths.h"
+#include "command/status/say.h"
+#include "stats/statistics_file.h"
+
+namespace {
+
+bool OnTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
+// Whether path lies in dir or is dir, by where both resolve.
+bool Inside(const std::string& path, const std::string& dir) {
+  std::string d = EntryKey(dir);
+  std::string p = EntryKey(path);
+  return p == d || (p.size() > d.size() && p.compare(0, d.size(), d) == 0 &&
+                    (d.back() == '/' || p[d.size()] == '/'));
+}
+
+// The clip's frame at `at` seconds as RGB, unturned, as the grading saw it.
+bool ClipFrame(const std::string& path, const ClipInfo& info, double at,
+               std::vector<std::uint8_t>* rgb) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", at);
+  HelperProcess ffmpeg;
+  std::string error;
+  if (info.width == 0 || info.height == 0 ||
+      !ffmpeg.Start({"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-noautorotate", "-ss",
+                     seconds, "-i", FfmpegFile(path), "-map", "0:v:0", "-frames:v", "1", "-pix_fmt",
+                     "rgb24", "-f", "rawvideo", "pipe:1"},
+                    &error)) {
+    return false;
+  }
+  rgb->assign(static_cast<std::size_t>(info.width) * info.height * 3, 0);
+  std::size_t got = 0;
+  bool whole = ffmpeg.ReadExactly(rgb->data(), rgb->size(), &got) == HelperProcess::Read::kData;
+  return ffmpeg.Wait() && whole;
+}
+
+}  // namespace
+
+bool RunReport::Begin(const Arguments& a, const std::vector<Job>& jobs,
+                      const std::string& generator) {
+  if (a.report.empty()) return true;
+  started_ = std::chrono::steady_clock::now();
+  dir_ = a.report;
+  std::string problem = CheckReportFolder(dir_);
+  if (problem.empty()) {
+    for (const Job& job : jobs) {
+      if (Inside(job.output, dir_)) {
+        problem = "cannot put the report in " + dir_ + ": " + job.output +
+                  " would go there; the report needs a folder of its own";
+        break;
+      }
+    }
+  }
+  std::string error;
+  if (!problem.empty() || !folder_.Open(dir_, &error)) {
+    Fail(problem.empty() ? error : problem);
+    return false;
+  }
+  wanted_ = true;
+  page_.generator = generator;
+  page_.maskPath = a.mask;
+  page_.strength = a.strength / 100.0;
+  std::string count = std::to_string(jobs.size()) + (jobs.size() == 1 ? " image" : " images");
+  page_.title =
+      a.command == Command::kMatch
+          ? "Orvane: " + count + " matched to " + BaseName(a.images.empty() ? "" : a.images[0])
+          : "Orvane: " + count + " applied" + (a.applyAll ? " (Apply All)" : "");
+  if (a.series) page_.title += ", as one series";
+  return true;
+}
+
+void RunReport::ReferenceImage(const std::string& path, const DecodedImage& image,
+                               const std::vector<std::uint8_t>& mask, const std::string& maskPath) {
+  if (!wanted_) return;
+  PageReference& r = page_.reference;
+  r.name = path;
+  r.isImage = true;
+  r.maskPath = maskPath;
+  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+  r.levels =
+      CountPlaneLevels(image.data(), count, image.planes, mask.size() == count ? &mask : nullptr);
+  std::string error;
+  if (WriteThumbnail(image.data(), image.width, image.height, image.planes, kLargeThumbnail,
+                     folder_.staging() + "/img/reference.jpg", &r.thumbnail, &error)) {
+    r.thumbnail.name = "img/reference.jpg";
+  }
+}
+
+void RunReport::ReferenceStatistics(const std::string& path, const std::string& shownAs) {
+  if (!wanted_) return;
+  PageReference& r = page_.reference;
+  r.name = shownAs;
+  r.isImage = false;
+  PlaneLevels levels;
+  std::string error;
+  if (ReadStoredLevels(path, &levels, &error)) r.levels = levels;
+}
+
+void RunReport::Series(const LevelTables& tables) {
+  if (!wanted_) return;
+  PlaneTables shown;
+  for (int plane = 0; plane < 3; ++plane) {
+    for (int level = 0; level < 256; ++level) shown[plane][level] = tables.planes[plane][level];
+  }
+  page_.series = shown;
+}
+
+void RunReport::Clip(const Job& job, PageStatus status, const std::string& message, double seconds,
+                     const ClipInfo& info) {
+  if (!wanted_) return;
+  PageImage clip;
+  clip.input = job.input;
+  clip.output = job.output;
+  clip.status = status;
+  clip.message = message;
+  clip.seconds = seconds;
+  clip.notes.push_back("a clip, graded by ffmpeg through the series' curves shown above");
+  std::vector<std::uint8_t> before, after;
+  const double middle = info.seconds / 2;
+  if (status == PageStatus::kDone && page_.series && ClipFrame(job.input, info, middle, &before) &&
+      ClipFrame(job.output, info, middle, &after)) {
+    auto review = std::make_shared<ImageReview>();
+    ReviewBefore(review.get(), before.data(), info.width, info.height, 3, nullptr,
+                 folder_.staging(), "0001");
+    ReviewAfter(review.get(), after.data(), info.width, info.height, 3, folder_.staging(), "0001");
+    // The encoder's loss blurs what the frames say; the tables are known.
+    review->tables = *page_.series;
+    review->oneTable = true;
+    char at[64];
+    std::snprintf(at, sizeof at, "the pictures and histograms: its frame at %.1f s", middle);
+    clip.notes.push_back(at);
+    clip.review = review;
+  }
+  page_.images = {clip};
+}
+
+void RunReport::Images(const std::vector<Job>& jobs, const std::vector<BatchImage>& each) {
+  if (!wanted_) return;
+  page_.images.clear();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    PageImage image;
+    image.input = jobs[i].input;
+    image.output = jobs[i].output;
+    if (i < each.size()) {
+      const RunResult& r = each[i].result;
+      image.notes = r.notes;
+      image.seconds = r.seconds;
+      image.review = r.review;
+      if (each[i].skipped) {
+        image.status = PageStatus::kSkipped;
+        image.message = "the output exists (--skip-existing)";
+      } else if (r.status == RunStatus::kDone) {
+        image.status = PageStatus::kDone;
+      } else if (r.status == RunStatus::kOtherMode) {
+        image.status = PageStatus::kSkipped;
+        image.message = "analyzed, as chosen in the dialog; nothing written";
+      } else if (r.status == RunStatus::kStopped) {
+        image.status = PageStatus::kNotDone;
+        image.message = "stopped";
+      } else {
+        image.status = PageStatus::kFailed;
+        image.message = r.failure;
+      }
+    } else {
+      image.status = PageStatus::kNotDone;
+      image.message = "not run: the batch ended before it";
+    }
+    page_.images.push_back(std::move(image));
+  }
+}
+
+Outcome RunReport::Finish(Outcome outcome) {
+  if (!wanted_) return outcome;
+  wanted_ = false;
+  if (outcome.stopped()) {
+    folder_.Discard();
+    return outcome;
+  }
+  page_.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  std::string error;
+  if (!folder_.Publish(page_, &error)) {
+    Fail(error + " (the images are as said above)");
+    return outcome.done() ? Outcome::Failed(error) : outcome;
+  }
+  std::string page = (dir_.back() == '/' ? dir_ : dir_ + "/") + "index.html";
+  Say("report: " + (OnTerminal() ? FileUrl(page) : page));
+  return outcome;
+}
+
+bool ReadStoredLevels(const std::string& path, PlaneLevels* levels, std::string* error) {
+  // Never opened so that it waits: the page is not worth a hang on a FIFO.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = "cannot read the statistics file " + path;
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  unsigned char bytes[kStatisticsFileBytes];
+  std::size_t have = 0;
+  while (have < sizeof bytes) {
+    ssize_t got = read(fd, bytes + have, sizeof bytes - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  close(fd);
+  if (have < sizeof bytes) {
+    *error = "the statistics file " + path + " is too short";
+    return false;
+  }
+  StatisticsRecord record;
+  for (int slot = 0; slot < kRecordSlots; ++slot) {
+    const unsigned char* at = bytes + 4 * slot;
+    std::uint32_t word =
+        static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+        static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    std::memcpy(&record[slot], &word, sizeof word);
+  }
+  ChannelDistribution red, green, blue, redCopy;
+  GatherRecord(red, green, blue, redCopy, record);
+  std::uint32_t seed = 0;
+  if (!SeedOfSlot(red[kSeedEntry], &seed)) {
+    *error = "the statistics file " + path + " is damaged";
+    return false;
+  }
+  UnmaskDistributions(red, green, blue, redCopy, seed);
+  RebuildSeedEntry(red);
+  const ChannelDistribution* planes[3] = {&red, &green, &blue};
+  for (int p = 0; p < 3; ++p) {
+    for (int level = 0; level < 256; ++level) {
+      float v = (*planes[p])[level];
+      (*levels)[p][level] = std::isfinite(v) && v > 0 ? v : 0.0f;
+    }
+  }
+  return true;
+}

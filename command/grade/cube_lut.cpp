@@ -1,0 +1,55 @@
+// cube_lut.cpp - the Cube text and its file.
+#include "command/grade/cube_lut.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "command/os/output_files.h"
+
+std::string CubeValue(unsigned level) {
+  if (level == 0) return "0.000000";
+  if (level >= 255) return "1.000000";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.6f", (level + 0.25) / 255.0);
+  return text;
+}
+
+std::string CubeText(const LevelTables& tables, const std::string& title) {
+  std::string clean;
+  for (char c : title) {
+    if (c != '"' && c != '\n' && c != '\r') clean += c;
+  }
+  std::string text = "TITLE \"" + clean + "\"\n";
+  text +=
+      "# Written by orvane: each value is a quarter of a level above level/255, so readers\n"
+      "# that round and readers that truncate take back the same 8-bit level.\n";
+  text += "LUT_1D_SIZE 256\nDOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n";
+  for (std::size_t v = 0; v < 256; ++v) {
+    text += CubeValue(tables.planes[0][v]) + " " + CubeValue(tables.planes[1][v]) + " " +
+            CubeValue(tables.planes[2][v]) + "\n";
+  }
+  return text;
+}
+
+bool WriteCubeFile(const std::string& path, const LevelTables& tables, const std::string& title,
+                   std::string* error) {
+  TemporaryOutput temporary;
+  if (!temporary.Create(path, error)) return false;
+  std::string text = CubeText(tables, title);
+  const char* at = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(temporary.descriptor(), at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = "cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return temporary.Commit(error);
+}

@@ -1,0 +1,28 @@
+// cube_lut.h - three level tables as a 1D LUT in the Cube format (.cube):
+// LUT_1D_SIZE 256, one "R G B" line for each input level, values from 0 to 1.
+//
+// A reader turns a value x back into a level either by rounding x * 255 or
+// by truncating it (ffmpeg's lut1d truncates). Both agree on level v for
+// x * 255 in [v, v + 1/2), so every entry is written a quarter of a level
+// above v / 255: (v + 1/4) / 255 to six decimals, which no float parse moves
+// out of that interval. The ends stay on the domain: level 0 is 0 and level
+// 255 is 1 exactly (1 * 255 is exact in any float). With 256 entries a
+// reader looking an 8-bit level up by nearest (or exact) index takes back
+// the table's level for every input.
+#pragma once
+
+#include <string>
+
+#include "command/grade/level_tables.h"
+
+// The file's text; title goes on its TITLE line (quotes and line breaks
+// left out).
+std::string CubeText(const LevelTables& tables, const std::string& title);
+
+// The value written for a level, as text: "0.000000", "(v + 1/4) / 255", "1.000000".
+std::string CubeValue(unsigned level);
+
+// Writes the text to path through a hidden temporary file beside it, renamed
+// into place once whole. False with one line in *error.
+bool WriteCubeFile(const std::string& path, const LevelTables& tables, const std::string& title,
+                   std::string* error);

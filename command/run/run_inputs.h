@@ -1,0 +1,39 @@
+// run_inputs.h - the inputs of a run, decoded and checked before it: an
+// image with its mask, a mask at an image's size, and every image of a batch
+// decoded once on every core (and let go) so a damaged one fails the command
+// before anything is changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command/image/image_decode.h"
+#include "command/run/image_run.h"
+#include "command/status/outcome.h"
+
+// An image and its mask, decoded whole.
+struct Decoded {
+  DecodedImage image;
+  std::vector<std::uint8_t> mask;
+};
+
+// The mask, decoded and checked to select something. Empty path: none.
+Outcome LoadMask(const std::string& path, std::uint32_t width, std::uint32_t height,
+                 std::vector<std::uint8_t>* mask);
+
+// The image at path and the mask at maskPath (empty: none) at its size.
+Outcome DecodeWithMask(const std::string& path, const std::string& maskPath, Decoded* decoded);
+
+// Every image (and the mask at each one's size) decoded whole and let go,
+// on as many threads as there are cores, but the first, kept in *first for
+// the batch so it is not decoded again after the analysis; the first failure
+// in the order given is the outcome's.
+Outcome CheckDecodes(const std::vector<std::string>& images, const std::string& maskPath,
+                     Decoded* first);
+
+// The settings of a run in mode, with the mask of `mask` when maskPath
+// names one.
+RunSettings SettingsFor(std::uint32_t mode, bool dialog, const std::string& maskPath,
+                        const std::vector<std::uint8_t>& mask, std::uint32_t width,
+                        std::uint32_t height);

@@ -1,0 +1,195 @@
+// wine_prefix.cpp - prefix, environment, and the one-time wineboot.
+#include "command/wine/wine_prefix.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "command/os/paths.h"
+#include "command/os/signals.h"
+#include "command/status/status_printer.h"
+
+extern char** environ;
+
+namespace {
+
+struct SetupLock {
+  explicit SetupLock(int descriptor) : fd(descriptor) {}
+  SetupLock(const SetupLock&) = delete;
+  SetupLock& operator=(const SetupLock&) = delete;
+  ~SetupLock() {
+    if (fd >= 0) close(fd);
+  }
+  int fd;
+};
+
+// Runs argv with env and waits; stdout and stderr go to /dev/null.
+int RunQuietly(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  // Wine's words must not reach the user's terminal: no spawn without them.
+  if (posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) != 0 ||
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) != 0 ||
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
+  }
+  std::vector<char*> a, e;
+  for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  e.push_back(nullptr);
+  pid_t pid = -1;
+  int spawned = posix_spawnp(&pid, a[0], &actions, nullptr, a.data(), e.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool ResolveWinePrefix(WinePrefix* prefix, std::string* error) {
+  const char* named = std::getenv("WINEPREFIX");
+  std::string path;
+  if (named != nullptr && *named != '\0') {
+    path = named;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+      *error = "no WINEPREFIX and no HOME to put the default prefix ~/.wine in";
+      return false;
+    }
+    path = std::string(home) + "/.wine";
+  }
+  // Wine takes only an absolute prefix; a relative one means this folder.
+  prefix->path = AbsolutePath(path);
+  while (prefix->path.size() > 1 && prefix->path.back() == '/') prefix->path.pop_back();
+  prefix->statistics = prefix->path + "/drive_c/e11hh33";
+  return true;
+}
+
+bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error) {
+  struct stat st {};
+  // Wine refuses such a prefix only once the host starts, after the
+  // statistics would have been lent into it: said before anything changes.
+  if (stat(prefix.path.c_str(), &st) == 0 && st.st_uid != getuid()) {
+    *error = "the Wine prefix " + prefix.path +
+             " belongs to another user; Wine runs only in a prefix of your own (set WINEPREFIX)";
+    return false;
+  }
+  auto ready = [&] {
+    return stat((prefix.path + "/drive_c").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  // Two first runs at once (a node's two jobs) set the prefix up once: the
+  // one that sets it up holds a lock on the prefix's folder alone while Wine
+  // makes it (drive_c appears early, long before Wine is done), every run
+  // looks under the lock shared, and one that has to wait says so.
+  mkdir(prefix.path.c_str(), 0700);
+  SetupLock lock(open(prefix.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  bool said = false;
+  auto take = [&](int kind) {
+    if (lock.fd < 0 || flock(lock.fd, kind | LOCK_NB) == 0) return true;
+    if (!said) {
+      Status().Notice("waiting for another run to finish setting up the Wine prefix " +
+                      prefix.path);
+      said = true;
+    }
+    while (flock(lock.fd, kind) != 0) {
+      if (errno != EINTR) return true;
+      if (StopSignal() != 0) return false;
+    }
+    return true;
+  };
+  if (!take(LOCK_SH)) {
+    error->clear();
+    return false;
+  }
+  if (ready()) return true;
+  if (!take(LOCK_EX)) {
+    error->clear();
+    return false;
+  }
+  if (ready()) return true;
+  Status().Notice("setting up the Wine prefix " + prefix.path + " (once)");
+  std::vector<std::string> env = WineEnvironment(prefix);
+  env.push_back("WINEARCH=win32");
+  int booted = RunQuietly({"wineboot", "-i"}, env);
+  RunQuietly({"wineserver", "-w"}, env);
+  if (stat((prefix.path + "/drive_c").c_str(), &st) != 0) {
+    *error = booted < 0 ? "cannot run wineboot: is Wine installed? (scripts/setup.sh installs it)"
+                        : "Wine could not set up the prefix " + prefix.path;
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> WineEnvironment(const WinePrefix& prefix) {
+  std::vector<std::string> env;
+  bool overrides = false;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("WINEPREFIX=", 0) == 0 || entry.rfind("WINEDEBUG=", 0) == 0 ||
+        entry.rfind("WINEARCH=", 0) == 0) {
+      continue;
+    }
+    if (entry.rfind("WINEDLLOVERRIDES=", 0) == 0) overrides = true;
+    env.push_back(entry);
+  }
+  env.push_back("WINEPREFIX=" + prefix.path);
+  env.push_back("WINEDEBUG=-all");
+  // Wine's browser and .NET add-ons are never needed; leaving them out keeps
+  // a new prefix from asking to download them. Without its debugger, a host
+  // that faults ends at once and the command says so, instead of waiting in
+  // a crash dialog nobody sees.
+  if (!overrides) env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe=d");
+  return env;
+}
+
+HostLaunch HostLaunchFor(const WinePrefix& prefix, const std::string& hostProgram,
+                         const std::string& plugin) {
+  HostLaunch launch;
+  std::string host = AbsolutePath(hostProgram);
+  launch.argv = {"wine", host};
+  if (!plugin.empty()) {
+    launch.argv.push_back("--module");
+    launch.argv.push_back(AbsolutePath(plugin));
+  }
+  launch.environment = WineEnvironment(prefix);
+  // Wine starts in the host's folder: the user's folder may be one Windows
+  // cannot name (too deep, say), and no user path crosses over.
+  launch.workingFolder = FolderOf(host);
+  return launch;
+}
+
+std::string CommandFolder() {
+  char path[PATH_MAX + 1];
+  ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+  if (n <= 0) return ".";
+  return FolderOf(std::string(path, static_cast<std::size_t>(n)));
+}
+
+HostLaunch WithoutDisplay(HostLaunch launch) {
+  std::vector<std::string>& env = launch.environment;
+  env.erase(std::remove_if(env.begin(), env.end(),
+                           [](const std::string& e) {
+                             return e.rfind("DISPLAY=", 0) == 0 ||
+                                    e.rfind("WAYLAND_DISPLAY=", 0) == 0;
+                           }),
+            env.end());
+  return launch;
+}

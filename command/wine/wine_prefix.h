@@ -1,0 +1,45 @@
+// wine_prefix.h - the Wine prefix the host runs in, and the environment and
+// argument vector that start it.
+//
+// The prefix is $WINEPREFIX (a relative one taken from the current folder),
+// ~/.wine by default. The module keeps its statistics in c:\e11hh33 of that
+// prefix, which is $WINEPREFIX/drive_c/e11hh33 on Linux. A missing prefix is
+// made once with `WINEARCH=win32 wineboot -i`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "command/wine/host_process.h"
+
+struct WinePrefix {
+  std::string path;        // absolute
+  std::string statistics;  // path + "/drive_c/e11hh33"
+};
+
+// The prefix named by the environment; false with one line when there is no
+// home folder to put the default in.
+bool ResolveWinePrefix(WinePrefix* prefix, std::string* error);
+
+// Makes the prefix when it does not exist; the message that it is being made
+// goes to stderr once. Runs that start at once make it once: the others wait
+// for it (and say so). False with one line when Wine could not make it, or
+// with *error empty when a stop signal came while waiting.
+bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error);
+
+// The environment a Wine process of ours gets: this one, with WINEPREFIX
+// absolute, WINEDEBUG=-all, and Wine's browser and .NET add-ons left out
+// unless the user set WINEDLLOVERRIDES.
+std::vector<std::string> WineEnvironment(const WinePrefix& prefix);
+
+// wine HOST [--module PATH], from the host's folder. plugin empty: none.
+HostLaunch HostLaunchFor(const WinePrefix& prefix, const std::string& hostProgram,
+                         const std::string& plugin);
+
+// The same launch for hosts that never show a window (a batch's silent
+// runs): without a display, so none of them holds a connection to the X
+// server, which takes a few hundred clients at most.
+HostLaunch WithoutDisplay(HostLaunch launch);
+
+// The folder the running command lies in (from /proc/self/exe).
+std::string CommandFolder();
