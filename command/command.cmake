@@ -27,6 +27,7 @@ add_library(orvane_command_core STATIC ${ORVANE_COMMAND_SOURCES}
             ${ORVANE_ROOT}/stats/masking.cpp ${ORVANE_ROOT}/stats/mask_generator.cpp
             ${ORVANE_ROOT}/stats/placement.cpp)
 target_include_directories(orvane_command_core PUBLIC ${ORVANE_ROOT})
-target_compile_options(orvane_command_core PRIVATE -Wall -Wextra -Wshadow)
+target_compile_options(orvane_command_core PRIVATE -Wall -Wextra -Wshadow -Wconversion
+                       -Wno-sign-conversion)
 target_link_libraries(orvane_command_core PUBLIC PkgConfig::VIPS PkgConfig::LCMS PkgConfig::CODINGS
                       PkgConfig::RSVG pthread)
