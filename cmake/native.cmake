@@ -28,6 +28,10 @@ if(NOT ORVANE_FUZZ)
   target_link_libraries(orvane_unit_tests PRIVATE orvane_core orvane_host_portable GTest::gtest
                                                   GTest::gtest_main)
   gtest_discover_tests(orvane_unit_tests DISCOVERY_TIMEOUT 60)
+  # Every include runs down the house that docs/architecture.md draws.
+  add_test(NAME structure.includes
+           COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_includes.py
+                   ${CMAKE_CURRENT_SOURCE_DIR})
 endif()
 file(GLOB ORVANE_FUZZ_SUPPORT_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
