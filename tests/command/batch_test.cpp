@@ -12,33 +12,12 @@
 
 #include "command/image/image_files.h"
 #include "command/wine/wine_prefix.h"
-
-extern char** environ;
+#include "tests/command/fixtures.h"
 
 namespace {
 
-class Batch : public ::testing::Test {
+class Batch : public WithImageFiles {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    ASSERT_TRUE(InitImageFiles("batch_test", &error)) << error;
-  }
-  void SetUp() override {
-    char pattern[] = "/tmp/orvane-batch-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-  HostLaunch Fake(const std::string& setting) {
-    HostLaunch launch;
-    launch.argv = {ORVANE_FAKE_HOST};
-    for (char** e = environ; *e != nullptr; ++e) launch.environment.push_back(*e);
-    if (!setting.empty()) launch.environment.push_back(setting);
-    return launch;
-  }
   // A picture of its own for each index and size: a gradient, its planes
   // weighted by the index.
   std::string Picture(int i, int width, int height, int bands) {
@@ -62,7 +41,6 @@ class Batch : public ::testing::Test {
       ASSERT_EQ(after.pixels[k], want) << out << " byte " << k;
     }
   }
-  std::string dir_;
 };
 
 TEST_F(Batch, EveryImageComesBackChangedThroughSharedMemoryOrThePipes) {
@@ -76,7 +54,7 @@ TEST_F(Batch, EveryImageComesBackChangedThroughSharedMemoryOrThePipes) {
     }
     plan.settings.mode = 0x6D6F7833;  // Apply
     plan.workers = 2;
-    plan.launch = Fake(setting);
+    plan.launch = FakeHost(setting);
     BatchCounts counts = RunBatch(plan, nullptr);
     EXPECT_EQ(counts.done, 7u) << setting;
     for (const Job& job : plan.jobs) ExpectInverted(job.input, job.output);
@@ -95,7 +73,7 @@ TEST_F(Batch, AFirstImageDecodedAlreadyIsNotDecodedAgain) {
   plan.jobs = {Job{in, dir_ + "/out-0.png"}, Job{other, dir_ + "/out-1.png"}};
   plan.settings.mode = 0x6D6F7833;
   plan.workers = 1;
-  plan.launch = Fake("");
+  plan.launch = FakeHost("");
   plan.firstDecoded = &first;
   EXPECT_EQ(RunBatch(plan, nullptr).done, 2u);
   ExpectInverted(other, dir_ + "/out-0.png");
@@ -112,7 +90,7 @@ TEST_F(Batch, HostsThatKeepDyingEndTheBatchAfterOneNewHost) {
   }
   plan.settings.mode = 0x6D6F7833;
   plan.workers = 1;
-  plan.launch = Fake("FAKE_HOST_DIE=run");
+  plan.launch = FakeHost("FAKE_HOST_DIE=run");
   std::vector<BatchImage> each;
   BatchCounts counts = RunBatch(plan, nullptr, &each);
   EXPECT_EQ(counts.done, 0u);
@@ -136,7 +114,7 @@ TEST_F(Batch, AHostSharesASlotOnlyWhenItOpensItsFile) {
   std::string in = Picture(1, 20, 10, 3);
   for (bool shares : {true, false}) {
     HostProcess host;
-    Outcome started = host.Start(Fake(shares ? "" : "FAKE_HOST_NO_SHARE=1"));
+    Outcome started = host.Start(FakeHost(shares ? "" : "FAKE_HOST_NO_SHARE=1"));
     ASSERT_TRUE(started.done()) << started.failure();
     PixelSlot slot(1);
     ASSERT_NE(slot.Reserve(600), nullptr);
@@ -161,7 +139,7 @@ TEST_F(Batch, AHostSharesASlotOnlyWhenItOpensItsFile) {
 
 TEST_F(Batch, AModuleThatDidNotLoadIsStillSaidAfterASharedSlot) {
   HostProcess host;
-  ASSERT_TRUE(host.Start(Fake("FAKE_HOST_LOAD_ERROR=cannot load the filter module x")).done());
+  ASSERT_TRUE(host.Start(FakeHost("FAKE_HOST_LOAD_ERROR=cannot load the filter module x")).done());
   PixelSlot slot(0);
   ASSERT_NE(slot.Reserve(64), nullptr);
   EXPECT_FALSE(host.Share(slot));

@@ -12,6 +12,7 @@
 
 #include "command/image/image_files.h"
 #include "command/os/output_files.h"
+#include "tests/command/fixtures.h"
 
 using vips::VImage;
 
@@ -74,16 +75,10 @@ Distance Between(const std::vector<int>& a, const std::vector<int>& b) {
   return d;
 }
 
-class ColourSpace : public ::testing::Test {
+class ColourSpace : public WithImageFiles {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    ASSERT_TRUE(InitImageFiles("colour_space_test", &error)) << error;
-  }
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-colour-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_NO_FATAL_FAILURE(WithImageFiles::SetUp());
     // Ramps and saturated corners: colours well inside sRGB and at its edge.
     VImage x = VImage::xyz(64, 48).extract_band(0) * 4;
     VImage y = VImage::xyz(64, 48).extract_band(1) * 5;
@@ -95,15 +90,13 @@ class ColourSpace : public ::testing::Test {
   }
   void TearDown() override {
     SetColourValues(ColourValues::kInSrgb);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    WithImageFiles::TearDown();
   }
   std::string Write(const VImage& image, const std::string& name) {
     std::string path = dir_ + "/" + name;
     image.write_to_file(path.c_str());
     return path;
   }
-  std::string dir_;
   VImage srgb_;
   VImage p3_;
 };

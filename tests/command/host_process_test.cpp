@@ -12,18 +12,9 @@
 
 #include "command/os/signals.h"
 #include "contract/recorded_settings.h"
-
-extern char** environ;
+#include "tests/command/fixtures.h"
 
 namespace {
-
-HostLaunch Fake(const std::string& setting = "") {
-  HostLaunch launch;
-  launch.argv = {ORVANE_FAKE_HOST};
-  for (char** e = environ; *e != nullptr; ++e) launch.environment.push_back(*e);
-  if (!setting.empty()) launch.environment.push_back(setting);
-  return launch;
-}
 
 HostRequest RunRequest(std::uint32_t mode) {
   HostRequest r;
@@ -38,7 +29,7 @@ HostRequest RunRequest(std::uint32_t mode) {
 
 TEST(HostProcess, OneHostServesManyRuns) {
   HostProcess host;
-  Outcome started = host.Start(Fake());
+  Outcome started = host.Start(FakeHost());
   ASSERT_TRUE(started.done()) << started.failure();
   for (int round = 0; round < 3; ++round) {
     HostAnswer answer;
@@ -67,7 +58,7 @@ TEST(HostProcess, ADeadHostIsSaidWithWhatItWrote) {
   };
   for (const auto& c : cases) {
     HostProcess host;
-    ASSERT_TRUE(host.Start(Fake(c.setting)).done());
+    ASSERT_TRUE(host.Start(FakeHost(c.setting)).done());
     HostAnswer answer;
     Outcome died = host.Exchange(RunRequest(kModeApply), &answer);
     EXPECT_TRUE(died.failed()) << c.setting;
@@ -75,7 +66,7 @@ TEST(HostProcess, ADeadHostIsSaidWithWhatItWrote) {
     EXPECT_FALSE(host.running()) << c.setting;
   }
   HostProcess host;
-  ASSERT_TRUE(host.Start(Fake("FAKE_HOST_DIE=run")).done());
+  ASSERT_TRUE(host.Start(FakeHost("FAKE_HOST_DIE=run")).done());
   HostAnswer answer;
   EXPECT_TRUE(host.Exchange(RunRequest(kModeApply), &answer).failed());
   EXPECT_NE(host.ErrorOutput().find("dying as asked"), std::string::npos);
@@ -90,7 +81,7 @@ TEST(HostProcessDeathTest, AHostWhoseMainThreadEndedIsNotWaitedFor) {
       {
         alarm(20);
         HostProcess host;
-        if (!host.Start(Fake("FAKE_HOST_DIE=main-thread")).done()) std::exit(10);
+        if (!host.Start(FakeHost("FAKE_HOST_DIE=main-thread")).done()) std::exit(10);
         HostAnswer answer;
         Outcome outcome = host.Exchange(RunRequest(kModeApply), &answer);
         bool said = outcome.failure() == "the host program ended without answering";
@@ -103,7 +94,7 @@ TEST(HostProcessDeathTest, AHostWhoseMainThreadEndedIsNotWaitedFor) {
 
 TEST(HostProcess, AModuleThatDoesNotLoadIsAnAnswer) {
   HostProcess host;
-  ASSERT_TRUE(host.Start(Fake("FAKE_HOST_LOAD_ERROR=cannot load the filter module x")).done());
+  ASSERT_TRUE(host.Start(FakeHost("FAKE_HOST_LOAD_ERROR=cannot load the filter module x")).done());
   HostAnswer answer;
   Outcome answered = host.Exchange(RunRequest(kModeApply), &answer);
   ASSERT_TRUE(answered.done()) << answered.failure();
@@ -113,7 +104,7 @@ TEST(HostProcess, AModuleThatDoesNotLoadIsAnAnswer) {
 
 TEST(HostProcess, NoSuchProgram) {
   HostProcess host;
-  HostLaunch launch = Fake();
+  HostLaunch launch = FakeHost();
   launch.argv = {"/nonexistent/orvane-wine"};
   Outcome started = host.Start(launch);
   EXPECT_TRUE(started.failed());
@@ -128,7 +119,7 @@ TEST(HostProcessDeathTest, AStopEndsTheRunInHandThroughTheHost) {
       {
         InstallStopHandlers();
         HostProcess host;
-        if (!host.Start(Fake("FAKE_HOST_PAUSE_MS=20000")).done()) std::exit(10);
+        if (!host.Start(FakeHost("FAKE_HOST_PAUSE_MS=20000")).done()) std::exit(10);
         HostAnswer answer;
         // The signal comes while the host pauses in its run.
         alarm(1);

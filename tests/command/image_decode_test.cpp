@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command/image/image_files.h"
+#include "tests/command/fixtures.h"
 
 namespace {
 
@@ -28,16 +29,10 @@ void Write(const std::string& path, const std::string& bytes) {
   std::fclose(f);
 }
 
-class ImageDecode : public ::testing::Test {
+class ImageDecode : public WithImageFiles {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    ASSERT_TRUE(InitImageFiles("image_decode_test", &error)) << error;
-  }
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-image-decode-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_NO_FATAL_FAILURE(WithImageFiles::SetUp());
     // Noise, so that half of each file's bytes is half of its pixels.
     VImage noise = VImage::gaussnoise(96, 64, VImage::option()->set("sigma", 80.0));
     VImage rgb = VImage::bandjoin({noise, noise.rot180(), noise.fliphor()}).cast(VIPS_FORMAT_UCHAR);
@@ -57,11 +52,6 @@ class ImageDecode : public ::testing::Test {
     corrupt.replace(corrupt.size() / 2, 2, "\xff\xd9");
     Write(dir_ + "/corrupt.jpg", corrupt);
   }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string dir_;
 };
 
 TEST_F(ImageDecode, DamageIsEachDecodesOwnWhileOthersRunBesideIt) {

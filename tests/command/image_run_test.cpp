@@ -12,36 +12,21 @@
 #include "command/image/image_files.h"
 #include "command/os/paths.h"
 #include "contract/recorded_settings.h"
-
-extern char** environ;
+#include "tests/command/fixtures.h"
 
 namespace {
 
-class ImageRun : public ::testing::Test {
+class ImageRun : public WithImageFiles {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    ASSERT_TRUE(InitImageFiles("image_run_test", &error)) << error;
-  }
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-image-run-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_NO_FATAL_FAILURE(WithImageFiles::SetUp());
     vips::VImage::black(8, 6, vips::VImage::option()->set("bands", 3))
         .cast(VIPS_FORMAT_UCHAR)
         .pngsave((dir_ + "/in.png").c_str());
   }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
   RunResult Run(const std::string& chosen, std::uint32_t mode) {
-    HostLaunch launch;
-    launch.argv = {ORVANE_FAKE_HOST};
-    for (char** e = environ; *e != nullptr; ++e) launch.environment.push_back(*e);
-    if (!chosen.empty()) launch.environment.push_back("FAKE_HOST_CHOSEN_MODE=" + chosen);
     HostProcess host;
-    Outcome started = host.Start(launch);
+    Outcome started = host.Start(FakeHost(chosen.empty() ? "" : "FAKE_HOST_CHOSEN_MODE=" + chosen));
     EXPECT_TRUE(started.done()) << started.failure();
     RunSettings settings;
     settings.mode = mode;
@@ -57,7 +42,6 @@ class ImageRun : public ::testing::Test {
       if (n > 10) return -1;
     }
   }
-  std::string dir_;
 };
 
 TEST_F(ImageRun, TheResultIsWrittenWhole) {

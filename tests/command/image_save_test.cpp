@@ -12,31 +12,22 @@
 
 #include "command/image/image_files.h"
 #include "command/os/output_files.h"
+#include "tests/command/fixtures.h"
 
 using vips::VImage;
 
 namespace {
 
-class ImageSave : public ::testing::Test {
+class ImageSave : public WithImageFiles {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    ASSERT_TRUE(InitImageFiles("image_save_test", &error)) << error;
-  }
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-image-save-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_NO_FATAL_FAILURE(WithImageFiles::SetUp());
     std::uint32_t seed = 7;
     noise_.resize(64 * 48 * 3);
     for (std::uint8_t& byte : noise_) {
       seed = seed * 1664525u + 1013904223u;
       byte = static_cast<std::uint8_t>(seed >> 24);
     }
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
   VImage Noise() {

@@ -12,36 +12,24 @@
 #include "command/image/image_files.h"
 #include "command/os/output_files.h"
 #include "command/os/signals.h"
+#include "tests/command/fixtures.h"
 
 namespace {
 
-class ImageStop : public ::testing::Test {
+class ImageStop : public WithImageFiles {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    ASSERT_TRUE(InitImageFiles("image_stop_test", &error)) << error;
-  }
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    char pattern[] = "/tmp/orvane-image-stop-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_NO_FATAL_FAILURE(WithImageFiles::SetUp());
     vips::VImage::black(640, 480, vips::VImage::option()->set("bands", 3))
         .cast(VIPS_FORMAT_UCHAR)
         .pngsave((dir_ + "/in.png").c_str());
   }
-  void TearDown() override { RemoveDir(); }
-  // The death test's child runs SetUp again and makes a folder of its own,
-  // which it takes away before it exits (TearDown never runs there).
+  // The death test's child takes its own folder away before it exits.
   [[noreturn]] void ExitWith(int code) {
-    RemoveDir();
+    RemoveScratchFolder();
     std::exit(code);
   }
-  void RemoveDir() {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string dir_;
 };
 
 TEST_F(ImageStop, ADecodeIsStopped) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command/image/image_files.h"
+#include "tests/command/fixtures.h"
 
 namespace {
 
@@ -69,14 +70,11 @@ TEST(JobCount, AWorkerHoldsItsTwoImagesAndTheMemoryKeepsAReserve) {
   EXPECT_GE(tiny.jobs, 1);
 }
 
-TEST(DefaultJobs, SizedFromTheLargestImageWhereverItStands) {
-  std::string error;
-  ASSERT_TRUE(InitImageFiles("job_count_test", &error)) << error;
-  char pattern[] = "/tmp/orvane-job-count-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+class DefaultJobsTest : public WithImageFiles {};
+
+TEST_F(DefaultJobsTest, SizedFromTheLargestImageWhereverItStands) {
   auto make = [&](const char* name, int width, int height) {
-    std::string path = dir + "/" + name;
+    std::string path = P(name);
     vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
         .cast(VIPS_FORMAT_UCHAR)
         .jpegsave(path.c_str());
@@ -99,8 +97,6 @@ TEST(DefaultJobs, SizedFromTheLargestImageWhereverItStands) {
   std::vector<Job> longBatch(2000, Job{small, "out"});
   longBatch[1234].input = large;
   EXPECT_EQ(DefaultJobs(longBatch, machine), expected);
-  std::string command = "rm -rf '" + dir + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
 }  // namespace

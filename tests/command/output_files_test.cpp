@@ -12,15 +12,14 @@
 #include <string>
 
 #include "command/os/paths.h"
+#include "tests/command/fixtures.h"
 
 namespace {
 
-class OutputFiles : public ::testing::Test {
+class OutputFiles : public InScratchFolder {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-output-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_NO_FATAL_FAILURE(InScratchFolder::SetUp());
     Touch("in.png");
     ASSERT_EQ(symlink((dir_ + "/in.png").c_str(), (dir_ + "/link.png").c_str()), 0);
     ASSERT_EQ(mkdir((dir_ + "/folder").c_str(), 0755), 0);
@@ -28,13 +27,7 @@ class OutputFiles : public ::testing::Test {
     ASSERT_EQ(link((dir_ + "/in.png").c_str(), (dir_ + "/hard.png").c_str()), 0);
     ASSERT_EQ(symlink(dir_.c_str(), (dir_ + "/here").c_str()), 0);
   }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
   void Touch(const std::string& name) { std::ofstream(dir_ + "/" + name) << "x"; }
-  std::string P(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
 };
 
 TEST_F(OutputFiles, RefusedBeforeAnyRun) {

@@ -21,23 +21,12 @@
 #include "command/cli/report_run.h"
 #include "command/report/report_svg.h"
 #include "stats/statistics_file.h"
+#include "tests/command/fixtures.h"
 
 namespace {
 
-class ReportPageTest : public ::testing::Test {
+class ReportPageTest : public WithImageFiles {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(InitImageFiles("report_page_test", &error)) << error;
-    char pattern[] = "/tmp/orvane-report-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string P(const std::string& name) const { return dir_ + "/" + name; }
   std::vector<std::string> Names(const std::string& folder) const {
     std::vector<std::string> names;
     if (DIR* d = opendir(folder.c_str())) {
@@ -49,7 +38,6 @@ class ReportPageTest : public ::testing::Test {
     }
     return names;
   }
-  std::string dir_;
 };
 
 std::size_t Count(const std::string& text, const std::string& what) {
