@@ -1,4 +1,4 @@
-// image_stop_test.cpp - a stop signal during a decode or a save ends it as
+// vips_support_test.cpp - a stop signal during a decode or a save ends it as
 // stopped, never as a failure with libvips' words, and a save it cut short
 // leaves nothing to keep. The stop is for the whole process, so each case
 // runs in a child of its own.

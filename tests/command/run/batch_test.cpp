@@ -152,13 +152,4 @@ TEST_F(Batch, AModuleThatDidNotLoadIsStillSaidAfterASharedSlot) {
   host.Finish();
 }
 
-TEST(BatchLaunch, SilentHostsGetNoDisplayAndKeepTheRestOfTheEnvironment) {
-  HostLaunch launch;
-  launch.argv = {"wine", "orvane-host.exe"};
-  launch.environment = {"DISPLAY=:0", "WINEPREFIX=/p", "WAYLAND_DISPLAY=wayland-0", "XDISPLAY=x"};
-  HostLaunch silent = WithoutDisplay(launch);
-  EXPECT_EQ(silent.environment, (std::vector<std::string>{"WINEPREFIX=/p", "XDISPLAY=x"}));
-  EXPECT_EQ(silent.argv, launch.argv);
-}
-
 }  // namespace

@@ -1,4 +1,4 @@
-// arguments_test.cpp - the command line as users type it: a table of lines
+// parse_arguments_test.cpp - the command line as users type it: a table of lines
 // that make a command and what they make, and a table of lines refused with
 // the words that say why.
 #include "command/cli/image_list.h"

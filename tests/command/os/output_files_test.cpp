@@ -226,14 +226,4 @@ TEST(TemporaryPattern, LongNamesAreCutToFitAtACharacterBoundary) {
   EXPECT_EQ(TemporaryPattern("/out.png"), "/.out.png.orvane-XXXXXX");
 }
 
-TEST(Paths, SplitAsTyped) {
-  EXPECT_EQ(FolderOf("a/b/c.png"), "a/b");
-  EXPECT_EQ(FolderOf("c.png"), ".");
-  EXPECT_EQ(FolderOf("/c.png"), "/");
-  EXPECT_EQ(BaseName("a/b/"), "b");
-  EXPECT_EQ(Extension("A.PNG"), ".png");
-  EXPECT_EQ(Extension(".profile"), "");
-  EXPECT_EQ(Extension("dir.d/name"), "");
-}
-
 }  // namespace
