@@ -18,15 +18,15 @@ const char kUsage[] =
     "               [--reference-mask MASK] [--mask MASK] [--all] [--stats FILE] [--jobs N]\n"
     "               [--from LIST] [--skip-existing] [--keep-folders] [--series]\n"
     "               [--strength P] [--cube FILE] [--report DIR] [--raw-values]\n"
-    "               [--quality Q | --lossless]\n"
+    "               [--quality Q | --lossless] [--dialog]\n"
     "        make each IMAGE look like REFERENCE: analyze REFERENCE, then apply\n"
-    "  orvane analyze IMAGE [--mask MASK] [--stats FILE] [--raw-values]\n"
+    "  orvane analyze IMAGE [--mask MASK] [--stats FILE] [--raw-values] [--dialog]\n"
     "        store IMAGE's red, green and blue distributions in the statistics file\n"
     "  orvane apply IMAGE... (-o OUTPUT | --out-dir DIR | --suffix S) [--mask MASK] [--all]\n"
     "               [--stats FILE] [--jobs N] [--from LIST] [--skip-existing]\n"
     "               [--keep-folders] [--series] [--strength P] [--cube FILE]\n"
     "               [--report DIR] [--raw-values]\n"
-    "               [--quality Q | --lossless]\n"
+    "               [--quality Q | --lossless] [--dialog]\n"
     "        reshape each IMAGE to follow the stored distributions (--all: Apply All)\n"
     "  orvane histogram IMAGE... -o PLOT [--raw-values]\n"
     "        draw the red, green and blue histograms of the images side by side\n"
@@ -45,10 +45,14 @@ const char kUsage[] =
     "                     extension, a.jpg -> a-S.jpg: beside the image, or under\n"
     "                     --out-dir when one is given\n"
     "  --mask MASK        a grey image of the image's size: a byte above 128 is selected\n"
+    "  --reference-mask MASK\n"
+    "                     match: a grey image of the reference's size, as --mask\n"
+    "                     is for the images\n"
+    "  --all              run the module's Apply All, the same pass as Apply\n"
     "  --stats FILE       analyze, match: also keep the new statistics in FILE (an\n"
     "                     existing FILE must be a statistics file);\n"
     "                     apply: use the statistics in FILE\n"
-    "  --jobs N           host processes at once (default: as many as the machine carries)\n"
+    "  -j, --jobs N       host processes at once (default: as many as the machine carries)\n"
     "  --from LIST        take more images from LIST, one a line ('-': standard input)\n"
     "  --skip-existing    leave outputs that exist alone\n"
     "  --series           one set of tables for all the images together, each image\n"
@@ -454,3 +458,19 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string
   *error = CheckNeeds(*a);
   return error->empty();
 }
+
+std::vector<OptionSpelling> ListOptions() {
+  std::vector<OptionSpelling> list;
+  for (const Option& o : kOptions) {
+    OptionSpelling spelling;
+    spelling.name = o.name;
+    spelling.shortName = o.shortName != nullptr ? o.shortName : "";
+    spelling.takesValue = o.takesValue;
+    for (const Named& n : kCommands) {
+      if ((o.commands & Bit(n.command)) != 0) spelling.commands.push_back(n.command);
+    }
+    list.push_back(spelling);
+  }
+  return list;
+}
+

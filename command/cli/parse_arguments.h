@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "command/cli/arguments.h"
 
@@ -16,3 +17,14 @@
 bool ParseArguments(int argc, const char* const* argv, Arguments* arguments, std::string* error);
 
 extern const char kUsage[];
+
+// One option of the table, as --help shows it: its spellings and the
+// sub-commands that take it (for the test that holds kUsage to the table).
+struct OptionSpelling {
+  std::string name;       // "--output"
+  std::string shortName;  // "-o", or ""
+  bool takesValue = false;
+  std::vector<Command> commands;
+};
+std::vector<OptionSpelling> ListOptions();
+

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,3 +195,113 @@ TEST(Arguments, ImageListsOneALine) {
 }
 
 }  // namespace
+
+// --help is written by hand beside the table the parser walks; this holds
+// the two together, so an option added to one is not missing from the other.
+namespace {
+
+const char* kNames[] = {"", "analyze", "apply", "match", "histogram", "about"};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The option words of a stretch of text: "--name" and "-x", as written.
+std::set<std::string> OptionWords(const std::string& text) {
+  std::set<std::string> words;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool starts = text[i] == '-' && (i == 0 || std::strchr(" [(|,", text[i - 1]) != nullptr);
+    if (!starts) continue;
+    std::size_t end = i + 1;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                 text[end] == '-')) {
+      ++end;
+    }
+    if (end > i + 1) words.insert(text.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+}  // namespace
+
+TEST(Usage, ShowsEveryOptionOfTheTableAndNoOther) {
+  std::vector<std::string> lines = Lines(kUsage);
+  // The options section: from "options:" to the first blank line; an entry
+  // is a line that starts with its spellings.
+  std::map<std::string, std::string> entries;  // long name -> its line
+  std::set<std::string> listed;
+  bool inOptions = false;
+  for (const std::string& line : lines) {
+    if (line == "options:") {
+      inOptions = true;
+      continue;
+    }
+    if (inOptions && line.empty()) break;
+    if (inOptions && line.compare(0, 3, "  -") == 0) {
+      std::string head = line.substr(2, line.find("  ", 2) - 2);
+      for (const std::string& w : OptionWords(head)) {
+        listed.insert(w);
+        if (w.compare(0, 2, "--") == 0) entries[w] = head;
+      }
+    }
+  }
+  std::set<std::string> table{"--help", "--version", "--"};
+  for (const OptionSpelling& o : ListOptions()) {
+    table.insert(o.name);
+    ASSERT_TRUE(entries.count(o.name)) << o.name << " is missing from the options of --help";
+    if (!o.shortName.empty()) {
+      table.insert(o.shortName);
+      EXPECT_EQ(entries[o.name].compare(0, o.shortName.size() + 2, o.shortName + ", "), 0)
+          << o.name << " should be shown as '" << o.shortName << ", " << o.name << "'";
+    }
+  }
+  listed.insert("--");  // spelled as itself, which OptionWords drops
+  EXPECT_EQ(listed, table);
+}
+
+TEST(Usage, EachSubCommandShowsTheOptionsItTakes) {
+  std::vector<std::string> lines = Lines(kUsage);
+  std::vector<OptionSpelling> options = ListOptions();
+  auto takes = [](const OptionSpelling& o, Command c) {
+    return std::find(o.commands.begin(), o.commands.end(), c) != o.commands.end();
+  };
+  for (Command c : {Command::kAnalyze, Command::kApply, Command::kMatch, Command::kHistogram,
+                    Command::kAbout}) {
+    std::string name = kNames[static_cast<int>(c)];
+    // Its synopsis: the line "  orvane NAME ..." and those indented under it
+    // up to its one-line description.
+    std::string synopsis;
+    bool found = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].compare(0, 9 + name.size(), "  orvane " + name) != 0) continue;
+      found = true;
+      synopsis = lines[i].substr(9 + name.size());
+      for (std::size_t k = i + 1; k < lines.size() && lines[k].compare(0, 15, std::string(15, ' ')) == 0;
+           ++k) {
+        synopsis += lines[k];
+      }
+      break;
+    }
+    ASSERT_TRUE(found) << name << " has no synopsis in --help";
+    std::set<std::string> shown = OptionWords(synopsis);
+    for (const OptionSpelling& o : options) {
+      bool inSynopsis = shown.count(o.name) || (!o.shortName.empty() && shown.count(o.shortName));
+      // An option every sub-command that runs the module takes (--plugin,
+      // --host) is said once, in the options section.
+      bool everywhere = takes(o, Command::kAnalyze) && takes(o, Command::kApply) &&
+                        takes(o, Command::kMatch) && takes(o, Command::kAbout);
+      if (inSynopsis) EXPECT_TRUE(takes(o, c)) << name << " shows " << o.name << ", not taken";
+      if (takes(o, c) && !everywhere) {
+        EXPECT_TRUE(inSynopsis) << name << " takes " << o.name << ", not shown in its synopsis";
+      }
+      shown.erase(o.name);
+      shown.erase(o.shortName);
+    }
+    EXPECT_TRUE(shown.empty()) << name << " shows an option the table has none of: "
+                               << *shown.begin();
+  }
+}
