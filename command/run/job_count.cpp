@@ -1,5 +1,5 @@
 // job_count.cpp - the bounds from the machine (sysconf, /proc/meminfo,
-// getrlimit) and the measured costs of one image (docs/benchmarks.md).
+// getrlimit, the process's affinity and control groups) and the measured costs of one image (docs/benchmarks.md).
 #include "command/run/job_count.h"
 
 #include <sys/resource.h>
@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "command/image/image_files.h"
+#include "command/os/process_limits.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ constexpr std::uint64_t kWorkerFixedBytes = 48ull << 20;
 // Left to the system and everything else: a tenth of what is available, at
 // least this much.
 constexpr std::uint64_t kLeastReservedBytes = 1ull << 30;
+// Inside a control group's limit, the rest is the command itself and the
+// page cache its files bring, which the group is charged for: a quarter of
+// the limit, at least this much.
+constexpr std::uint64_t kLeastReservedInGroup = 256ull << 20;
 // A worker's descriptors (two pixel slots, the host's three pipes and its
 // process, an input and an output file) and processes (the worker's threads
 // and the host's Wine process with its threads), with room for the rest.
@@ -48,8 +53,8 @@ constexpr std::uint64_t kProcessesForTheRest = 256;
 // calls of a run), with room above the measured figure.
 constexpr double kWineserverSecondsPerImage = 0.01;
 
-std::uint64_t AvailableBytes() {
-  std::ifstream meminfo("/proc/meminfo");
+std::uint64_t AvailableBytes(const std::string& root) {
+  std::ifstream meminfo(root + "/proc/meminfo");
   std::string key;
   std::uint64_t kib = 0;
   std::string unit;
@@ -94,11 +99,23 @@ void RaiseOpenFileLimit() {
   }
 }
 
+Machine MachineWithin(const std::string& root, int onlineCores, int affinityCores) {
+  Machine m;
+  ProcessLimits limits = ReadProcessLimits(root, affinityCores);
+  m.cores = std::max(1, onlineCores);
+  if (limits.cores > 0) m.cores = std::min(m.cores, limits.cores);
+  m.availableBytes = AvailableBytes(root);
+  if (limits.groupLimitBytes != 0 && limits.groupFreeBytes < m.availableBytes) {
+    m.availableBytes = limits.groupFreeBytes;
+    m.groupLimitBytes = limits.groupLimitBytes;
+  }
+  return m;
+}
+
 Machine ThisMachine() {
   RaiseOpenFileLimit();
-  Machine m;
-  m.cores = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-  m.availableBytes = AvailableBytes();
+  Machine m = MachineWithin("", static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))),
+                            AffinityCores());
   m.openFiles = Limit(RLIMIT_NOFILE);
   m.processes = Limit(RLIMIT_NPROC);
   return m;
@@ -112,7 +129,9 @@ JobBounds EstimateBounds(const Machine& machine, std::uint32_t width, std::uint3
   b.pauseSeconds = kPauseSeconds;
   double imageBytes = static_cast<double>(width) * height * std::max<std::uint32_t>(planes, 3);
   b.bytesPerWorker = kWorkerFixedBytes + static_cast<std::uint64_t>(imageBytes * kImagesHeld);
-  b.reservedBytes = std::max(kLeastReservedBytes, machine.availableBytes / 10);
+  b.reservedBytes = machine.groupLimitBytes != 0
+                        ? std::max(kLeastReservedInGroup, machine.groupLimitBytes / 4)
+                        : std::max(kLeastReservedBytes, machine.availableBytes / 10);
   std::uint64_t usable =
       machine.availableBytes > b.reservedBytes ? machine.availableBytes - b.reservedBytes : 0;
   int cores = std::max(1, machine.cores);

@@ -1,10 +1,10 @@
 // job_count.h - how many host processes a batch runs at once by default.
 //
 // The lowest of these bounds, and never more than the images:
-//  - the cores: a worker spends most of an image in the module's idle pause,
+//  - the cores (those the process may run on): a worker spends most of an image in the module's idle pause,
 //    so the cores are kept busy by cores x (CPU + pause) / CPU workers;
-//  - the memory: what is available now, less a reserve for the rest of the
-//    system, over what one worker holds for an image the size of the
+//  - the memory: what is available now (to a scheduler's job, what its
+//    control group leaves it), less a reserve for the rest of the system, over what one worker holds for an image the size of the
 //    batch's largest (its two images in memory, Wine's host process, the
 //    command's share). The headers of a batch's images are read on a few
 //    threads; of a very long batch, those of its largest files;
@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "command/os/output_files.h"
@@ -29,10 +30,18 @@ struct Machine {
   std::uint64_t availableBytes = 0;  // memory available now
   std::uint64_t openFiles = 0;       // descriptors this process may hold; 0: no limit
   std::uint64_t processes = 0;       // processes and threads the user may run; 0: no limit
+  // A control group's memory limit that binds (a scheduler's job): the
+  // reserve is then a share of the job's memory, not of the machine's.
+  std::uint64_t groupLimitBytes = 0;  // 0: none
 };
 
-// This machine, now.
+// This machine, now, as far as this process may use it: the cores of its
+// affinity and CPU quota, the memory its control group leaves it
+// (process_limits.h) when that is less than the machine's.
 Machine ThisMachine();
+// The same, with the limits read under root ("" for this system) and the
+// affinity's count given: how a test makes a scheduler's job on a large node.
+Machine MachineWithin(const std::string& root, int onlineCores, int affinityCores);
 
 // Raises the soft limit on descriptors to the hard one, as a batch of many
 // workers needs (each holds about a dozen).
