@@ -12,9 +12,11 @@ if(ORVANE_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+include(${CMAKE_CURRENT_SOURCE_DIR}/record/record.cmake)
 add_library(orvane_core STATIC ${ORVANE_PORTABLE_SOURCES} ${ORVANE_POSIX_SOURCES})
 target_include_directories(orvane_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(orvane_core PRIVATE ${ORVANE_WARNINGS})
+target_link_libraries(orvane_core PUBLIC orvane_record)
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/host/native.cmake)
 

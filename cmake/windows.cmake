@@ -6,16 +6,22 @@ set(ORVANE_STATIC_LINK -static -static-libgcc -static-libstdc++)
 # and whatever it is generated from).
 include(${CMAKE_CURRENT_SOURCE_DIR}/resources/windows.cmake)
 
-add_library(orvane_module SHARED ${ORVANE_PORTABLE_SOURCES} ${ORVANE_WIN32_SOURCES}
-                                 ${ORVANE_RESOURCE_SOURCES})
-target_include_directories(orvane_module PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # SSE2 arithmetic: IEEE single and double rounding exactly as in the native
 # build, not the x87 unit's wider intermediates (every processor that runs a
 # current 32-bit Windows has SSE2).
 set(ORVANE_FLOAT_FLAGS -msse2 -mfpmath=sse)
+
+# The statistics record, compiled as the module is: its masking rounds as
+# the native build's does only with SSE2 arithmetic.
+include(${CMAKE_CURRENT_SOURCE_DIR}/record/record.cmake)
+target_compile_options(orvane_record PRIVATE -O2 ${ORVANE_FLOAT_FLAGS})
+
+add_library(orvane_module SHARED ${ORVANE_PORTABLE_SOURCES} ${ORVANE_WIN32_SOURCES}
+                                 ${ORVANE_RESOURCE_SOURCES})
+target_include_directories(orvane_module PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(orvane_module PRIVATE ${ORVANE_WARNINGS} -O2 ${ORVANE_FLOAT_FLAGS})
 target_link_options(orvane_module PRIVATE ${ORVANE_STATIC_LINK} -Wl,--kill-at)
-target_link_libraries(orvane_module PRIVATE user32 kernel32 version)
+target_link_libraries(orvane_module PRIVATE orvane_record user32 kernel32 version)
 set_target_properties(orvane_module PROPERTIES
   OUTPUT_NAME Orvane PREFIX "" SUFFIX ".8bf"
   RUNTIME_OUTPUT_DIRECTORY ${ORVANE_DIST_DIR}
@@ -29,7 +35,7 @@ list(FILTER ORVANE_CORE_WIN32_SOURCES EXCLUDE REGEX "dll_main_win32\\.cpp$")
 add_library(orvane_core_win32 STATIC ${ORVANE_PORTABLE_SOURCES} ${ORVANE_CORE_WIN32_SOURCES})
 target_compile_options(orvane_core_win32 PRIVATE -O2 ${ORVANE_FLOAT_FLAGS})
 target_include_directories(orvane_core_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(orvane_core_win32 PUBLIC user32 kernel32 version)
+target_link_libraries(orvane_core_win32 PUBLIC orvane_record user32 kernel32 version)
 
 # GoogleTest for the test programs that run under Wine.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)

@@ -20,14 +20,14 @@ foreach(folder IN LISTS ORVANE_COMMAND_FOLDERS)
   file(GLOB folder_sources CONFIGURE_DEPENDS ${ORVANE_ROOT}/command/${folder}/*.cpp)
   list(APPEND ORVANE_COMMAND_SOURCES ${folder_sources})
 endforeach()
-# The framing is the host's own; the statistics file's seed check and its
-# unmasking (for the report page's reference) the module's.
+# The framing is the host's own; the statistics file's layout, for the
+# --stats check and the report page's reference, the record's that the
+# module links too.
+include(${ORVANE_ROOT}/record/record.cmake)
 add_library(orvane_command_core STATIC ${ORVANE_COMMAND_SOURCES}
-            ${ORVANE_ROOT}/host/protocol.cpp
-            ${ORVANE_ROOT}/stats/masking.cpp ${ORVANE_ROOT}/stats/mask_generator.cpp
-            ${ORVANE_ROOT}/stats/placement.cpp)
+            ${ORVANE_ROOT}/host/protocol.cpp)
 target_include_directories(orvane_command_core PUBLIC ${ORVANE_ROOT})
 target_compile_options(orvane_command_core PRIVATE -Wall -Wextra -Wshadow -Wconversion
                        -Wno-sign-conversion)
-target_link_libraries(orvane_command_core PUBLIC PkgConfig::VIPS PkgConfig::LCMS PkgConfig::CODINGS
-                      PkgConfig::RSVG pthread)
+target_link_libraries(orvane_command_core PUBLIC orvane_record PkgConfig::VIPS PkgConfig::LCMS
+                      PkgConfig::CODINGS PkgConfig::RSVG pthread)

@@ -28,14 +28,9 @@ void AnalyzeCounted(PluginData* pluginData) {
   NormaliseHistogram(redCounts, pixelCount, red);
   NormaliseHistogram(greenCounts, pixelCount, green);
   NormaliseHistogram(blueCounts, pixelCount, blue);
-  ChannelDistribution redCopy = red;
-
-  const std::uint32_t seed = SeedFromClock(PlatformClockSeconds());
-  MaskDistributions(red, green, blue, redCopy, seed);
-  red[kSeedEntry] = static_cast<float>(seed);
 
   StatisticsRecord record;
-  ScatterRecord(red, green, blue, redCopy, record);
+  MaskRecord(red, green, blue, SeedFromClock(PlatformClockSeconds()), record);
   WaitClockSeconds(3);
   const std::int16_t written = WriteStatisticsFile(record);
   if (written != kResultOk) StoreResult(pluginData, written);

@@ -5,11 +5,9 @@
 // over the old file in one step. Reading takes the first 4096 bytes and
 // nothing more. Only regular files are read, written or replaced: a FIFO at
 // the path would hold the host's thread in the open for ever, and a folder
-// or device there is not ours to replace. Bytes are laid out least
-// significant first whatever the machine, so both builds read each other's
-// files.
+// or device there is not ours to replace. The bytes themselves are the
+// record's (record/record_bytes.cpp).
 #include <cstdio>
-#include <cstring>
 
 #include "contract/host_interface.h"
 #include "platform/platform.h"
@@ -19,24 +17,6 @@ namespace {
 
 constexpr char kTemporarySuffix[] = ".new";
 constexpr std::size_t kPathLimit = 4096;
-
-using FileBytes = std::uint8_t[kStatisticsFileBytes];
-
-void EncodeRecord(const StatisticsRecord& record, FileBytes& bytes) {
-  for (int slot = 0; slot < kRecordSlots; ++slot) {
-    std::uint32_t word;
-    std::memcpy(&word, &record[slot], sizeof word);
-    for (int k = 0; k < 4; ++k) bytes[4 * slot + k] = static_cast<std::uint8_t>(word >> (8 * k));
-  }
-}
-
-void DecodeRecord(const FileBytes& bytes, StatisticsRecord& record) {
-  for (int slot = 0; slot < kRecordSlots; ++slot) {
-    std::uint32_t word = 0;
-    for (int k = 0; k < 4; ++k) word |= static_cast<std::uint32_t>(bytes[4 * slot + k]) << (8 * k);
-    std::memcpy(&record[slot], &word, sizeof word);
-  }
-}
 
 }  // namespace
 
@@ -52,11 +32,11 @@ std::int16_t WriteStatisticsFile(const StatisticsRecord& record) {
       PlatformPathKind(temporary) == PathKind::kOther) {
     return kResultIoError;
   }
-  FileBytes bytes;
+  StatisticsBytes bytes;
   EncodeRecord(record, bytes);
   // A write that fails removes what it made itself, and only that: what
   // was at the temporary name before is not ours to remove.
-  if (!PlatformWriteFile(temporary, bytes, sizeof bytes)) return kResultIoError;
+  if (!PlatformWriteFile(temporary, bytes.data(), sizeof bytes)) return kResultIoError;
   if (!PlatformReplaceFile(temporary, path)) {
     PlatformRemoveFile(temporary);
     return kResultIoError;
@@ -65,9 +45,9 @@ std::int16_t WriteStatisticsFile(const StatisticsRecord& record) {
 }
 
 std::int16_t ReadStatisticsFile(StatisticsRecord& record) {
-  FileBytes bytes;
+  StatisticsBytes bytes;
   std::uint32_t got = 0;
-  switch (PlatformReadFileStart(PlatformStatisticsPath(), bytes, sizeof bytes, &got)) {
+  switch (PlatformReadFileStart(PlatformStatisticsPath(), bytes.data(), sizeof bytes, &got)) {
     case FileReading::kMissing:
       return kResultFileNotFound;
     case FileReading::kRead:

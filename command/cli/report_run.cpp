@@ -12,7 +12,7 @@
 #include "command/os/helper_process.h"
 #include "command/os/paths.h"
 #include "command/status/say.h"
-#include "stats/statistics_file.h"
+#include "record/statistics_record.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "command/os/paths.h"
 #include "command/os/signals.h"
 #include "command/status/status_printer.h"
-#include "stats/statistics_file.h"
+#include "record/statistics_record.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "stats/statistics_file.h"
+#include "record/statistics_record.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "command/report/report_folder.h"
 #include "command/cli/report_run.h"
 #include "command/report/report_svg.h"
-#include "stats/statistics_file.h"
+#include "record/statistics_record.h"
 #include "tests/command/fixtures.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // placement.cpp - the four arrays scattered over the record's 1024 slots, and
 // gathered back.
-#include "stats/statistics_file.h"
+#include "record/statistics_record.h"
 
 void ScatterRecord(const ChannelDistribution& red, const ChannelDistribution& green,
                    const ChannelDistribution& blue, const ChannelDistribution& redCopy,

@@ -2,7 +2,7 @@
 // taken off again, and the seed slot read back as a seed.
 #include <cmath>
 
-#include "stats/statistics_file.h"
+#include "record/statistics_record.h"
 
 namespace {
 

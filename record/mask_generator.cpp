@@ -1,5 +1,5 @@
 // mask_generator.cpp - the generator of the masking multipliers.
-#include "stats/statistics_file.h"
+#include "record/statistics_record.h"
 
 void SeedMaskGenerator(MaskGenerator& generator, std::uint32_t seed) { generator.state = seed; }
 
