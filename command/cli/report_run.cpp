@@ -1,18 +1,15 @@
 // report_run.cpp - the page's record filled from the run; the last line.
 #include "command/cli/report_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 
 #include "command/os/helper_process.h"
 #include "command/os/paths.h"
 #include "command/status/say.h"
-#include "record/statistics_record.h"
+#include "command/wine/statistics_store.h"
 
 namespace {
 
@@ -201,48 +198,11 @@ Outcome RunReport::Finish(Outcome outcome) {
 }
 
 bool ReadStoredLevels(const std::string& path, PlaneLevels* levels, std::string* error) {
-  // Never opened so that it waits: the page is not worth a hang on a FIFO.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = "cannot read the statistics file " + path;
-    if (fd >= 0) close(fd);
-    return false;
-  }
-  unsigned char bytes[kStatisticsFileBytes];
-  std::size_t have = 0;
-  while (have < sizeof bytes) {
-    ssize_t got = read(fd, bytes + have, sizeof bytes - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  close(fd);
-  if (have < sizeof bytes) {
-    *error = "the statistics file " + path + " is too short";
-    return false;
-  }
-  StatisticsRecord record;
-  for (int slot = 0; slot < kRecordSlots; ++slot) {
-    const unsigned char* at = bytes + 4 * slot;
-    std::uint32_t word =
-        static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-        static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-    std::memcpy(&record[slot], &word, sizeof word);
-  }
-  ChannelDistribution red, green, blue, redCopy;
-  GatherRecord(red, green, blue, redCopy, record);
-  std::uint32_t seed = 0;
-  if (!SeedOfSlot(red[kSeedEntry], &seed)) {
-    *error = "the statistics file " + path + " is damaged";
-    return false;
-  }
-  UnmaskDistributions(red, green, blue, redCopy, seed);
-  RebuildSeedEntry(red);
-  const ChannelDistribution* planes[3] = {&red, &green, &blue};
+  StoredDistributions stored;
+  if (!ReadStoredDistributions(path, &stored, error)) return false;
   for (int p = 0; p < 3; ++p) {
     for (int level = 0; level < 256; ++level) {
-      float v = (*planes[p])[level];
+      float v = stored[p][level];
       (*levels)[p][level] = std::isfinite(v) && v > 0 ? v : 0.0f;
     }
   }

@@ -1,5 +1,6 @@
-// statistics_store.cpp - the checks read the seed slot where the module's
-// placement puts it; the copies go through a hidden temporary file.
+// statistics_store.cpp - a file's first 4096 bytes read here and taken
+// apart by the record's reading, the one Apply uses; the copies go through a
+// hidden temporary file.
 #include "command/wine/statistics_store.h"
 
 #include <errno.h>
@@ -8,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -16,11 +16,10 @@
 #include "command/os/paths.h"
 #include "command/os/signals.h"
 #include "command/status/status_printer.h"
-#include "record/statistics_record.h"
 
 namespace {
 
-bool ReadHead(const std::string& path, std::vector<char>* bytes, std::string* error) {
+bool ReadHead(const std::string& path, StatisticsBytes* bytes, std::string* error) {
   // Without waiting in open for a FIFO's writer; only a regular file is read.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -34,7 +33,7 @@ bool ReadHead(const std::string& path, std::vector<char>* bytes, std::string* er
              (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
     return false;
   }
-  bytes->assign(kStatisticsFileBytes, 0);
+  bytes->fill(0);
   std::size_t have = 0;
   while (have < bytes->size()) {
     ssize_t got = read(fd, bytes->data() + have, bytes->size() - have);
@@ -51,13 +50,13 @@ bool ReadHead(const std::string& path, std::vector<char>* bytes, std::string* er
   return true;
 }
 
-bool WriteAtomically(const std::string& to, const std::vector<char>& bytes, std::string* error,
-                     bool lasting = false) {
+bool WriteAtomically(const std::string& to, const char* bytes, std::size_t size,
+                     std::string* error, bool lasting = false) {
   TemporaryOutput temporary;
   if (!temporary.Create(to, error)) return false;
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(temporary.descriptor(), bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    ssize_t n = write(temporary.descriptor(), bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *error = "cannot write " + to + ": " + std::strerror(errno);
@@ -74,28 +73,28 @@ bool WriteAtomically(const std::string& to, const std::vector<char>& bytes, std:
 
 }  // namespace
 
-bool CheckStatisticsFile(const std::string& path, std::string* error) {
-  std::vector<char> bytes;
+bool ReadStoredDistributions(const std::string& path, StoredDistributions* stored,
+                             std::string* error) {
+  StatisticsBytes bytes;
   if (!ReadHead(path, &bytes, error)) return false;
-  // The seed slot, little-endian as the file is.
-  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data()) +
-                   4 * PlacementSlot(kArrayRed, kSeedEntry);
-  std::uint32_t word = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                       static_cast<std::uint32_t>(at[2]) << 16 |
-                       static_cast<std::uint32_t>(at[3]) << 24;
-  float slot;
-  std::memcpy(&slot, &word, sizeof slot);
-  std::uint32_t seed = 0;
-  if (!SeedOfSlot(slot, &seed)) {
+  StatisticsRecord record;
+  DecodeRecord(bytes, record);
+  if (!UnmaskRecord(record, (*stored)[0], (*stored)[1], (*stored)[2])) {
     *error = "the statistics file " + path + " is damaged or not one that analyze wrote";
     return false;
   }
   return true;
 }
 
+bool CheckStatisticsFile(const std::string& path, std::string* error) {
+  StoredDistributions unused;
+  return ReadStoredDistributions(path, &unused, error);
+}
+
 bool CopyStatistics(const std::string& from, const std::string& to, std::string* error) {
-  std::vector<char> bytes;
-  return ReadHead(from, &bytes, error) && WriteAtomically(to, bytes, error);
+  StatisticsBytes bytes;
+  return ReadHead(from, &bytes, error) &&
+         WriteAtomically(to, reinterpret_cast<const char*>(bytes.data()), bytes.size(), error);
 }
 
 StatisticsLock::~StatisticsLock() {
@@ -263,7 +262,7 @@ bool LentStatistics::PutAside(const WinePrefix& prefix, std::string* error) {
   if (fd >= 0) close(fd);
   if (!read_whole) return true;
   std::string journal = OwnStatisticsJournal(prefix);
-  if (!WriteAtomically(journal, own, error, true)) return false;
+  if (!WriteAtomically(journal, own.data(), own.size(), error, true)) return false;
   SyncFolderOf(journal);
   lent_ = true;
   return true;

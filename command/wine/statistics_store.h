@@ -13,11 +13,20 @@
 // first and says so in one line.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "command/status/outcome.h"
 #include "command/wine/wine_prefix.h"
+#include "record/statistics_record.h"
+
+// The red, green and blue distributions a statistics file holds, read as
+// Apply reads them (the record's own reading of its first 4096 bytes). False
+// with one line naming the problem.
+using StoredDistributions = std::array<ChannelDistribution, 3>;
+bool ReadStoredDistributions(const std::string& path, StoredDistributions* stored,
+                             std::string* error);
 
 // A file Apply would take: at least 4096 bytes, and a seed slot holding a
 // whole number from 0 to 2^24 - 1. One line naming the problem otherwise.
