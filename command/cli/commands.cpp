@@ -129,6 +129,10 @@ Outcome Prepare(const Arguments& a, const std::string& needsDisplay, WinePrefix*
 
 std::string DialogNeed(const Arguments& a) { return a.dialog ? "--dialog" : ""; }
 
+ColourValues ColoursAsked(const Arguments& a) {
+  return a.rawValues ? ColourValues::kRaw : ColourValues::kInSrgb;
+}
+
 void SayNotes(const std::string& path, const std::vector<std::string>& notes) {
   for (const std::string& n : notes) Status().Note(path, n);
 }
@@ -141,7 +145,7 @@ Outcome Analyze(const Arguments& a) {
   if (!step.done()) return step;
   if (!(step = Said(CheckStatsOutput(a, {path, a.mask}, {}, prefix))).done()) return step;
   Decoded d;
-  if (!(step = Said(DecodeWithMask(path, a.mask, &d))).done()) return step;
+  if (!(step = Said(DecodeWithMask(path, a.mask, ColoursAsked(a), &d))).done()) return step;
   Analysis analysis;
   if (!(step = Said(analysis.Begin(prefix))).done()) return step;
   HostProcess host;
@@ -200,6 +204,7 @@ Outcome ApplyBatch(const Arguments& a, const HostLaunch& launch, OutputPlan* out
   plan.settings = SettingsFor(mode, a.dialog, a.mask, mask, width, height);
   plan.settings.strength = a.strength;
   plan.settings.save = SaveChoices{a.quality, a.lossless};
+  plan.settings.colours = ColoursAsked(a);
   plan.skipExisting = a.skipExisting;
   if (predecoded != nullptr) plan.firstDecoded = &predecoded->image;
   // Silent runs need no display; a dialog does (and runs one worker).
@@ -244,6 +249,7 @@ Outcome SeriesMask(const Arguments& a, const std::string& first, std::vector<std
   settings->mode = a.applyAll ? kModeApplyAll : kModeApply;
   settings->strength = a.strength;
   settings->save = SaveChoices{a.quality, a.lossless};
+  settings->colours = ColoursAsked(a);
   if (a.mask.empty()) return Outcome::Done();
   std::uint32_t width = 0, height = 0;
   Outcome step = ProbeImage(first, &width, &height);
@@ -252,6 +258,7 @@ Outcome SeriesMask(const Arguments& a, const std::string& first, std::vector<std
   *settings = SettingsFor(settings->mode, false, a.mask, *mask, width, height);
   settings->strength = a.strength;
   settings->save = SaveChoices{a.quality, a.lossless};
+  settings->colours = ColoursAsked(a);
   return Outcome::Done();
 }
 
@@ -388,7 +395,7 @@ Outcome Match(const Arguments& a, StopRequested stop) {
   // The statistics file is replaced by the analysis: everything the applying
   // needs is decoded first, so a damaged file fails with nothing changed.
   Decoded ref;
-  if (!(step = Said(DecodeWithMask(reference, a.referenceMask, &ref))).done()) return step;
+  if (!(step = Said(DecodeWithMask(reference, a.referenceMask, ColoursAsked(a), &ref))).done()) return step;
   std::vector<std::uint8_t> seriesMask;
   RunSettings seriesSettings;
   StandIn standIn;
@@ -399,7 +406,7 @@ Outcome Match(const Arguments& a, StopRequested stop) {
     if (!(step = SeriesMask(a, images[0], &seriesMask, &seriesSettings)).done()) return step;
     step = SampleSource(images, seriesSettings, &standIn, &source);
   } else {
-    step = Said(CheckDecodes(images, a.mask, &firstImage));
+    step = Said(CheckDecodes(images, a.mask, ColoursAsked(a), &firstImage));
   }
   if (!step.done()) return step;
   // Before the analysis takes its pixels.
@@ -448,7 +455,7 @@ Outcome Histogram(const Arguments& a) {
   std::vector<PlotColumn> columns;
   for (const std::string& path : a.images) {
     DecodedImage image;
-    if (!(step = Said(DecodeImage(path, &image))).done()) return step;
+    if (!(step = Said(DecodeImage(path, ColoursAsked(a), &image))).done()) return step;
     SayNotes(path, image.notes);
     columns.push_back(CountLevels(image.pixels.data(),
                                   static_cast<std::size_t>(image.width) * image.height,
@@ -552,7 +559,6 @@ Outcome RunCommand(const Arguments& a, StopRequested stop) {
     return Outcome::Done();
   }
   if (a.version) return Version(a);
-  SetColourValues(a.rawValues ? ColourValues::kRaw : ColourValues::kInSrgb);
   switch (a.command) {
     case Command::kAnalyze: return Analyze(a);
     case Command::kApply: return Apply(a, stop);

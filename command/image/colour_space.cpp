@@ -3,7 +3,6 @@
 #include "command/image/colour_space.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +19,6 @@ using vips::VError;
 using vips::VImage;
 
 namespace {
-
-std::atomic<ColourValues> chosen{ColourValues::kInSrgb};
 
 // Relative colorimetric where the profile has it (every matrix profile,
 // most photographs'), said outright as libvips' default has changed between
@@ -164,13 +161,11 @@ void TagAsSrgb(VImage* image) {
 
 }  // namespace
 
-void SetColourValues(ColourValues values) { chosen = values; }
-
 VImage IntoSrgb(const VImage& image, bool* converted, std::vector<std::string>* notes) {
   *converted = false;
   std::string profile;
   const VipsBandFormat format = image.format();
-  if (chosen == ColourValues::kRaw || (image.bands() != 3 && image.bands() != 4) ||
+  if ((image.bands() != 3 && image.bands() != 4) ||
       (format != VIPS_FORMAT_UCHAR && format != VIPS_FORMAT_USHORT) ||
       !RgbProfile(image, &profile)) {
     return image;

@@ -10,7 +10,8 @@
 // profiles in circulation), is left alone, as is an image without one (its
 // values are sRGB's): their bytes are what they were without any of this.
 // --raw-values turns it all off: code values are counted and mapped as they
-// are, whatever the profile says.
+// are, whatever the profile says. The choice is each decode's (image_decode.h),
+// so two runs in one process may choose apart.
 #pragma once
 
 #include <string>
@@ -21,10 +22,6 @@ enum class ColourValues {
   kInSrgb,  // the default
   kRaw,     // --raw-values
 };
-
-// Set once, before the first decode; every decode and save of the process
-// follows it.
-void SetColourValues(ColourValues values);
 
 // The decode's step: image (3 or 4 bands of 8 or 16 bits, with the file's
 // metadata) in sRGB, at its own depth. *converted says whether it was

@@ -242,7 +242,7 @@ bool Compute(const VImage& image, std::uint8_t* at, std::size_t size) {
 }
 
 Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelTarget& into,
-                        bool asStored, bool* trapped) {
+                        ColourValues values, bool* trapped) {
   std::string error;
   if (!IsRegularFile(path, &error, "") || !DeclaredSizeTaken(path, &error, "")) {
     return Outcome::Failed(error);
@@ -262,7 +262,7 @@ Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelT
       out->notes.push_back("CMYK, converted to RGB");
     }
     out->inSrgb = false;
-    if (!asStored) image = IntoSrgb(image, &out->inSrgb, &out->notes);
+    if (values == ColourValues::kInSrgb) image = IntoSrgb(image, &out->inSrgb, &out->notes);
     image = ToEightBits(image, &out->notes);
     int bands = image.bands();
     if (bands <= 2) {
@@ -403,14 +403,15 @@ Outcome ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t*
   }
 }
 
-Outcome DecodeImage(const std::string& path, DecodedImage* image, const PixelTarget& into) {
-  return Guarded("", path,
-                 [&](bool* trapped) { return DecodeImageOnce(path, image, into, false, trapped); });
+Outcome DecodeImage(const std::string& path, ColourValues values, DecodedImage* image,
+                    const PixelTarget& into) {
+  return Guarded("", path, [&](bool* trapped) {
+    return DecodeImageOnce(path, image, into, values, trapped);
+  });
 }
 
 Outcome DecodeImageAsStored(const std::string& path, DecodedImage* image) {
-  return Guarded("", path,
-                 [&](bool* trapped) { return DecodeImageOnce(path, image, {}, true, trapped); });
+  return DecodeImage(path, ColourValues::kRaw, image);
 }
 
 Outcome DecodeMask(const std::string& path, std::uint32_t width, std::uint32_t height,

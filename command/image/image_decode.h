@@ -15,6 +15,7 @@
 #include <vector>
 #include <vips/vips8>
 
+#include "command/image/colour_space.h"
 #include "command/image/image_coding.h"
 #include "command/status/outcome.h"
 
@@ -46,13 +47,15 @@ using PixelTarget = std::function<std::uint8_t*(std::size_t bytes)>;
 Outcome ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t* height,
                    std::uint32_t* planes = nullptr);
 
-// Decodes the whole image. With into, the pixels are decoded straight into
-// the buffer it gives (image->external), with no copy of them beside it.
-Outcome DecodeImage(const std::string& path, DecodedImage* image, const PixelTarget& into = {});
+// Decodes the whole image, in sRGB or with its values as they are (values,
+// colour_space.h). With into, the pixels are decoded straight into the
+// buffer it gives (image->external), with no copy of them beside it.
+Outcome DecodeImage(const std::string& path, ColourValues values, DecodedImage* image,
+                    const PixelTarget& into = {});
 
 // Decodes the whole image with its values as the file stores them, whatever
-// colour profile it has and whatever SetColourValues says: for writing an
-// image the module left alone as it was, not by way of sRGB.
+// colour profile it has and whatever the run chose: for writing an image the
+// module left alone as it was, not by way of sRGB.
 Outcome DecodeImageAsStored(const std::string& path, DecodedImage* image);
 
 // A mask: one byte a pixel (a colour image counts by its luminance), of the

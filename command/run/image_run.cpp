@@ -185,7 +185,7 @@ void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& 
     // finds it.
     into = [hand](std::size_t bytes) { return hand->slot->Reserve(bytes + MaskRoom(bytes)); };
   }
-  Outcome decoded = DecodeImage(input, &hand->image, into);
+  Outcome decoded = DecodeImage(input, settings.colours, &hand->image, into);
   if (!decoded.done()) {
     hand->result.status = decoded.stopped() ? RunStatus::kStopped : RunStatus::kFailed;
     hand->result.failure = decoded.failure();

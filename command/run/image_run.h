@@ -26,6 +26,7 @@ struct RunSettings {
   std::uint32_t maskHeight = 0;
   int strength = 100;  // --strength: the result blended with the original (strength.h)
   SaveChoices save;    // --quality, --lossless
+  ColourValues colours = ColourValues::kInSrgb;  // --raw-values: kRaw (colour_space.h)
   // --report: the page's folder, where each image's thumbnails go as it
   // runs; empty when there is no page.
   std::string reviewFolder;

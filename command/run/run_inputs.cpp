@@ -18,17 +18,18 @@ Outcome LoadMask(const std::string& path, std::uint32_t width, std::uint32_t hei
   return Outcome::Done();
 }
 
-Outcome DecodeWithMask(const std::string& path, const std::string& maskPath, Decoded* d) {
-  Outcome decoded = DecodeImage(path, &d->image);
+Outcome DecodeWithMask(const std::string& path, const std::string& maskPath, ColourValues values,
+                       Decoded* d) {
+  Outcome decoded = DecodeImage(path, values, &d->image);
   if (!decoded.done()) return decoded;
   return LoadMask(maskPath, d->image.width, d->image.height, &d->mask);
 }
 
 Outcome CheckDecodes(const std::vector<std::string>& images, const std::string& maskPath,
-                     Decoded* first) {
+                     ColourValues values, Decoded* first) {
   return ForEachImage(images.size(), [&](std::size_t i) {
     Decoded check;
-    Outcome decoded = DecodeWithMask(images[i], maskPath, &check);
+    Outcome decoded = DecodeWithMask(images[i], maskPath, values, &check);
     if (decoded.done() && i == 0) *first = std::move(check);
     return decoded;
   });

@@ -22,15 +22,17 @@ struct Decoded {
 Outcome LoadMask(const std::string& path, std::uint32_t width, std::uint32_t height,
                  std::vector<std::uint8_t>* mask);
 
-// The image at path and the mask at maskPath (empty: none) at its size.
-Outcome DecodeWithMask(const std::string& path, const std::string& maskPath, Decoded* decoded);
+// The image at path, in values, and the mask at maskPath (empty: none) at
+// its size.
+Outcome DecodeWithMask(const std::string& path, const std::string& maskPath, ColourValues values,
+                       Decoded* decoded);
 
 // Every image (and the mask at each one's size) decoded whole and let go,
 // on as many threads as there are cores, but the first, kept in *first for
 // the batch so it is not decoded again after the analysis; the first failure
 // in the order given is the outcome's.
 Outcome CheckDecodes(const std::vector<std::string>& images, const std::string& maskPath,
-                     Decoded* first);
+                     ColourValues values, Decoded* first);
 
 // The settings of a run in mode, with the mask of `mask` when maskPath
 // names one.

@@ -17,7 +17,7 @@ Outcome SampleSeries(const std::vector<std::string>& images, const RunSettings& 
   *standIn = LayOutStandIn(SeriesGrid(sizes), images.size());
   return ForEachImage(images.size(), [&](std::size_t i) {
     DecodedImage image;
-    Outcome decoded = DecodeImage(images[i], &image);
+    Outcome decoded = DecodeImage(images[i], settings.colours, &image);
     if (!decoded.done()) return decoded;
     if (settings.mask != nullptr && !settings.mask->empty() &&
         (image.width != settings.maskWidth || image.height != settings.maskHeight)) {

@@ -17,7 +17,8 @@
 #include "command/grade/stand_in.h"
 
 // Reads every image's size, lays the stand-in out and fills it, decoding
-// the images on every core (settings.mask, when set, at each image's size).
+// the images on every core (in settings.colours; settings.mask, when set, at
+// each image's size).
 // Failed for the first image, in the order given, that cannot be read.
 Outcome SampleSeries(const std::vector<std::string>& images, const RunSettings& settings,
                      StandIn* standIn);

@@ -1,17 +1,20 @@
 // colour_space_test.cpp - images with a profile are decoded into sRGB and
 // their results saved back into their own profile; sRGB images, images
-// without a profile and --raw-values keep the bytes they had; a profile lcms
-// cannot use either way is said, never a failure.
+// without a profile and --raw-values keep the bytes they had, and the choice
+// is each decode's own; a profile lcms cannot use either way is said, never a
+// failure.
 #include "command/image/colour_space.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command/image/image_files.h"
 #include "command/os/output_files.h"
+#include "command/run/image_run.h"
 #include "tests/command/fixtures.h"
 
 using vips::VImage;
@@ -89,7 +92,6 @@ class ColourSpace : public WithImageFiles {
     p3_ = srgb_.icc_transform("p3", VImage::option()->set("input_profile", "srgb"));
   }
   void TearDown() override {
-    SetColourValues(ColourValues::kInSrgb);
     WithImageFiles::TearDown();
   }
   std::string Write(const VImage& image, const std::string& name) {
@@ -119,7 +121,7 @@ TEST_F(ColourSpace, AnImageWithAProfileIsDecodedIntoSrgb) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DecodedImage image;
-    Outcome decoded = DecodeImage(Write(c.file, c.name), &image);
+    Outcome decoded = DecodeImage(Write(c.file, c.name), ColourValues::kInSrgb, &image);
     ASSERT_TRUE(decoded.done()) << decoded.failure();
     EXPECT_TRUE(image.inSrgb);
     ASSERT_EQ(image.planes, static_cast<std::uint32_t>(c.planes));
@@ -151,10 +153,9 @@ TEST_F(ColourSpace, SrgbNoProfileAndRawValuesKeepTheirBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetColourValues(c.values);
     std::string path = Write(c.file, c.name);
     DecodedImage image;
-    ASSERT_TRUE(DecodeImage(path, &image).done());
+    ASSERT_TRUE(DecodeImage(path, c.values, &image).done());
     EXPECT_FALSE(image.inSrgb);
     EXPECT_EQ(Values(image.pixels.data(), image.pixels.size()),
               RawValues(VImage::new_from_file(path.c_str())));
@@ -173,10 +174,51 @@ TEST_F(ColourSpace, SrgbNoProfileAndRawValuesKeepTheirBytes) {
   }
 }
 
+// One process decodes the same Display P3 file both ways: in turn, on two
+// threads at once, and through a run's settings as a batch's decode step
+// takes them. Nothing of one decode's choice is left for the next.
+TEST_F(ColourSpace, EachDecodeTakesItsOwnChoiceOfValues) {
+  const std::string path = Write(p3_, "p3.png");
+  const std::vector<int> stored = RawValues(p3_);
+  const std::vector<int> srgb = RawValues(srgb_);
+  const auto expectChosen = [&](const DecodedImage& image, ColourValues values) {
+    const std::vector<int> got = Values(image.data(), image.pixels.size());
+    if (values == ColourValues::kRaw) {
+      EXPECT_FALSE(image.inSrgb);
+      EXPECT_EQ(got, stored);
+    } else {
+      EXPECT_TRUE(image.inSrgb);
+      EXPECT_LE(Between(got, srgb).mean, 0.6);
+    }
+  };
+  for (ColourValues values : {ColourValues::kRaw, ColourValues::kInSrgb, ColourValues::kRaw}) {
+    SCOPED_TRACE(values == ColourValues::kRaw ? "raw" : "in sRGB");
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(path, values, &image).done());
+    expectChosen(image, values);
+
+    RunSettings settings;
+    settings.colours = values;
+    ImageInHand hand;
+    DecodeStep(&hand, path, settings);
+    ASSERT_TRUE(hand.decoded) << hand.result.failure;
+    expectChosen(hand.image, values);
+  }
+
+  DecodedImage raw, converted;
+  Outcome rawDecoded = Outcome::Stopped();
+  std::thread other([&] { rawDecoded = DecodeImage(path, ColourValues::kRaw, &raw); });
+  Outcome convertedDecoded = DecodeImage(path, ColourValues::kInSrgb, &converted);
+  other.join();
+  ASSERT_TRUE(rawDecoded.done() && convertedDecoded.done());
+  expectChosen(raw, ColourValues::kRaw);
+  expectChosen(converted, ColourValues::kInSrgb);
+}
+
 TEST_F(ColourSpace, AResultGoesBackIntoTheImagesOwnProfile) {
   std::string path = Write(p3_, "p3.png");
   DecodedImage image;
-  ASSERT_TRUE(DecodeImage(path, &image).done());
+  ASSERT_TRUE(DecodeImage(path, ColourValues::kInSrgb, &image).done());
   ASSERT_TRUE(image.inSrgb);
   TemporaryOutput temporary;
   std::string error;

@@ -73,7 +73,7 @@ TEST_F(ImageDecode, DamageIsEachDecodesOwnWhileOthersRunBesideIt) {
           const auto& file = files[(f + t) % std::size(files)];
           std::string path = dir_ + "/" + file.name;
           DecodedImage image;
-          Outcome decoded = DecodeImage(path, &image);
+          Outcome decoded = DecodeImage(path, ColourValues::kInSrgb, &image);
           std::vector<std::uint8_t> mask;
           Outcome asMask = DecodeMask(path, 96, 64, &mask);
           for (const Outcome* o : {&decoded, &asMask}) {

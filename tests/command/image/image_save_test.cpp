@@ -46,7 +46,7 @@ class ImageSave : public WithImageFiles {
   void Save(const std::string& input, const std::string& output, const SaveChoices& choices,
             std::vector<std::string>* notes) {
     DecodedImage image;
-    ASSERT_TRUE(DecodeImage(input, &image).done()) << input;
+    ASSERT_TRUE(DecodeImage(input, ColourValues::kInSrgb, &image).done()) << input;
     TemporaryOutput temporary;
     std::string error;
     ASSERT_TRUE(temporary.Create(output, &error)) << error;
@@ -57,7 +57,7 @@ class ImageSave : public WithImageFiles {
   // The largest difference of any sample from the noise.
   int MaxError(const std::string& path) {
     DecodedImage image;
-    EXPECT_TRUE(DecodeImage(path, &image).done()) << path;
+    EXPECT_TRUE(DecodeImage(path, ColourValues::kInSrgb, &image).done()) << path;
     if (image.planes != 3 || image.pixels.size() != noise_.size()) return 256;
     int most = 0;
     for (std::size_t i = 0; i < noise_.size(); ++i) {
@@ -133,7 +133,7 @@ TEST_F(ImageSave, AJpegXlKeepsTransparencyAndItsOrientation) {
   std::string input = dir_ + "/rgba.png", output = dir_ + "/rgba.jxl";
   rgba.pngsave(input.c_str());
   DecodedImage image;
-  ASSERT_TRUE(DecodeImage(input, &image).done());
+  ASSERT_TRUE(DecodeImage(input, ColourValues::kInSrgb, &image).done());
   image.metadata.set(VIPS_META_ORIENTATION, 6);
   TemporaryOutput temporary;
   std::string error;

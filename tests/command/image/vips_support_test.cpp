@@ -37,7 +37,7 @@ TEST_F(ImageStop, ADecodeIsStopped) {
       {
         RequestStopForTest(SIGINT);
         DecodedImage image;
-        Outcome decoded = DecodeImage(dir_ + "/in.png", &image);
+        Outcome decoded = DecodeImage(dir_ + "/in.png", ColourValues::kInSrgb, &image);
         ExitWith(decoded.stopped() ? 0 : 10);
       },
       ::testing::ExitedWithCode(0), "");
@@ -47,7 +47,7 @@ TEST_F(ImageStop, ASaveIsStoppedAndKeepsNothing) {
   EXPECT_EXIT(
       {
         DecodedImage image;
-        if (!DecodeImage(dir_ + "/in.png", &image).done()) ExitWith(10);
+        if (!DecodeImage(dir_ + "/in.png", ColourValues::kInSrgb, &image).done()) ExitWith(10);
         RequestStopForTest(SIGTERM);
         TemporaryOutput temporary;
         std::string error;

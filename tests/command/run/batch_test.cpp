@@ -31,9 +31,9 @@ class Batch : public WithImageFiles {
   }
   void ExpectInverted(const std::string& in, const std::string& out) {
     DecodedImage before, after;
-    Outcome decoded = DecodeImage(in, &before);
+    Outcome decoded = DecodeImage(in, ColourValues::kInSrgb, &before);
     ASSERT_TRUE(decoded.done()) << decoded.failure();
-    decoded = DecodeImage(out, &after);
+    decoded = DecodeImage(out, ColourValues::kInSrgb, &after);
     ASSERT_TRUE(decoded.done()) << decoded.failure();
     ASSERT_EQ(before.pixels.size(), after.pixels.size()) << out;
     for (std::size_t k = 0; k < before.pixels.size(); ++k) {
@@ -67,7 +67,7 @@ TEST_F(Batch, AFirstImageDecodedAlreadyIsNotDecodedAgain) {
   std::string in = Picture(0, 30, 20, 3);
   std::string other = Picture(1, 30, 20, 3);
   DecodedImage first;
-  Outcome decoded = DecodeImage(other, &first);
+  Outcome decoded = DecodeImage(other, ColourValues::kInSrgb, &first);
   ASSERT_TRUE(decoded.done()) << decoded.failure();
   BatchPlan plan;
   plan.jobs = {Job{in, dir_ + "/out-0.png"}, Job{other, dir_ + "/out-1.png"}};
