@@ -1,0 +1,41 @@
+// apply_command.cpp - apply's steps: the shared sequence, then the
+// statistics locked (and --stats lent) for the whole run, then a batch or a
+// series.
+#include "command/cli/apply_command.h"
+
+#include <string>
+
+#include "command/cli/apply_sequence.h"
+#include "command/cli/said.h"
+#include "command/cli/series_command.h"
+#include "command/wine/statistics_store.h"
+
+Outcome Apply(const Arguments& a, StopRequested stop) {
+  ApplyRun run;
+  Outcome step = PlanApplyRun(a, 0, {a.mask, a.stats}, stop, &run);
+  if (!step.done() || !(step = BeginPage(a, &run)).done()) return step;
+  std::string error;
+  if (!a.stats.empty() && !CheckStatisticsFile(a.stats, &error)) return Failed(error);
+  // A batch's targets must not change under it; a file of the user's is put
+  // in the prefix's place for the run, which no other run may see.
+  StatisticsLock lock;
+  if (!(step = Said(lock.Take(run.prefix, !a.stats.empty()))).done()) return step;
+  LentStatistics lent;
+  if (!a.stats.empty() && !lent.Lend(a.stats, run.prefix, &error)) return Failed(error);
+  const std::string& targets = a.stats.empty() ? run.prefix.statistics : a.stats;
+  run.report.ReferenceStatistics(targets, targets);
+  if (!SeriesRun(a, run.images)) {
+    return run.report.Finish(ApplyBatch(a, &run, nullptr, nullptr, stop));
+  }
+
+  // Wine starts while the series is sampled.
+  SeriesSampling series;
+  if (!(step = SeriesSettings(a, run.images, &series)).done()) return step;
+  HostProcess host;
+  if (!(step = Said(host.Start(run.launch))).done()) return step;
+  if (!(step = SampleSeriesSource(run.images, &series)).done()) {
+    host.Finish();
+    return step;
+  }
+  return GradeSeries(a, &host, &series, &run.outputs, stop, &run.report);
+}

@@ -1,0 +1,50 @@
+// apply_sequence.cpp - the steps apply and match share, written once.
+#include "command/cli/apply_sequence.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "command/cli/command_version.h"
+#include "command/cli/counted_batch.h"
+#include "command/cli/image_list.h"
+#include "command/cli/prepare_host.h"
+#include "command/cli/said.h"
+#include "command/cli/settings_asked.h"
+#include "command/run/job_count.h"
+
+Outcome PlanApplyRun(const Arguments& a, std::size_t skip, std::vector<std::string> readOnly,
+                     StopRequested stop, ApplyRun* run) {
+  Outcome step = Prepare(a, DialogNeed(a), &run->prefix, &run->launch);
+  if (!step.done()) return step;
+  if (!(step = Said(GatherImages(a, skip, &run->images))).done()) return step;
+  run->readOnly = std::move(readOnly);
+  run->readOnly.push_back(a.from == "-" ? "" : a.from);
+  return Said(run->outputs.Plan(a, run->images, run->readOnly, run->prefix, stop));
+}
+
+Outcome BeginPage(const Arguments& a, ApplyRun* run) {
+  // Begin said what was wrong.
+  if (!run->report.Begin(a, run->outputs.jobs(), kVersion)) return Outcome::Failed("the report");
+  return Outcome::Done();
+}
+
+Outcome ApplyBatch(const Arguments& a, ApplyRun* run, HostProcess* first, Decoded* predecoded,
+                   StopRequested stop) {
+  std::vector<std::uint8_t> mask;
+  BatchPlan plan;
+  plan.jobs = run->outputs.jobs();
+  // The mask is decoded at the size of the batch's first image.
+  const std::string firstImage = plan.jobs.empty() ? std::string() : plan.jobs[0].input;
+  Outcome step = SettingsAsked(a, firstImage, a.dialog, &mask, &plan.settings);
+  if (!step.done()) return step;
+  plan.skipExisting = a.skipExisting;
+  if (predecoded != nullptr) plan.firstDecoded = &predecoded->image;
+  // Silent runs need no display; a dialog does (and runs one worker).
+  plan.launch = a.dialog ? run->launch : WithoutDisplay(run->launch);
+  plan.stopRequested = stop;
+  plan.settings.reviewFolder = run->report.folder();
+  // One dialog at a time.
+  plan.workers =
+      a.dialog ? 1 : (a.jobs > 0 ? a.jobs : DefaultJobs(plan.jobs, ThisMachine(), stop));
+  return RunAndCount(plan, first, &run->outputs, &run->report);
+}

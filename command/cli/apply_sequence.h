@@ -1,0 +1,44 @@
+// apply_sequence.h - the steps apply and match take alike, in their order:
+// the module prepared, the images gathered, their outputs planned and
+// checked, the page begun; and at the end one batch through the module (a
+// series takes series_command.h instead). Makes the --out-dir folders and
+// the page's hidden folder; the batch writes the outputs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "command/cli/arguments.h"
+#include "command/cli/output_plan.h"
+#include "command/cli/report_run.h"
+#include "command/run/run_inputs.h"
+#include "command/status/outcome.h"
+#include "command/wine/host_process.h"
+#include "command/wine/wine_prefix.h"
+
+// One run of apply or match, from its preparation to its page.
+struct ApplyRun {
+  WinePrefix prefix;
+  HostLaunch launch;
+  std::vector<std::string> images;
+  // Every other file the run reads: those it was planned against.
+  std::vector<std::string> readOnly;
+  OutputPlan outputs;
+  RunReport report;
+};
+
+// Prepared, the images gathered (the command line's after the first skip,
+// then --from's), and their outputs planned against readOnly, the other
+// files the run reads, with --from's list after them. A failure is said.
+Outcome PlanApplyRun(const Arguments& arguments, std::size_t skip,
+                     std::vector<std::string> readOnly, StopRequested stop, ApplyRun* run);
+
+// The page begun over the planned outputs (without --report, nothing).
+Outcome BeginPage(const Arguments& arguments, ApplyRun* run);
+
+// Every image through the module's Apply on a pool of hosts; first: a host
+// already started, and predecoded: the first image decoded already, or
+// nullptr. The page is left to finish.
+Outcome ApplyBatch(const Arguments& arguments, ApplyRun* run, HostProcess* first,
+                   Decoded* predecoded, StopRequested stop);

@@ -1,0 +1,22 @@
+// counted_batch.cpp - the batch, then its count line.
+#include "command/cli/counted_batch.h"
+
+#include <string>
+#include <vector>
+
+#include "command/run/batch.h"
+#include "command/run/batch_status.h"
+#include "command/status/status_printer.h"
+
+Outcome RunAndCount(const BatchPlan& plan, HostProcess* first, OutputPlan* outputs,
+                    RunReport* report) {
+  outputs->Keep();
+  std::vector<BatchImage> each;
+  BatchCounts counts = RunBatch(plan, first, report->wanted() ? &each : nullptr);
+  report->Images(plan.jobs, each);
+  std::string count = CountLine(plan, counts);
+  if (plan.jobs.size() > 1 || counts.stopped || counts.notDone > 0) Status().Line(count);
+  if (counts.stopped) return Outcome::Stopped();
+  // Each failure was said with its image.
+  return counts.failed == 0 && counts.notDone == 0 ? Outcome::Done() : Outcome::Failed(count);
+}

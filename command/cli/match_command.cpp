@@ -1,0 +1,73 @@
+// match_command.cpp - match's steps: the shared sequence and the --stats
+// check, everything decoded before the analysis replaces the statistics
+// file, then a batch or a series.
+#include "command/cli/match_command.h"
+
+#include <string>
+#include <vector>
+
+#include "command/cli/apply_sequence.h"
+#include "command/cli/said.h"
+#include "command/cli/series_command.h"
+#include "command/cli/settings_asked.h"
+#include "command/run/analysis.h"
+#include "command/status/status_printer.h"
+
+Outcome Match(const Arguments& a, StopRequested stop) {
+  const std::string& reference = a.images[0];
+  ApplyRun run;
+  Outcome step = PlanApplyRun(a, 1, {reference, a.mask, a.referenceMask}, stop, &run);
+  if (!step.done()) return step;
+  const std::vector<std::string>& images = run.images;
+  std::vector<std::string> readOnly = run.readOnly;
+  readOnly.insert(readOnly.end(), images.begin(), images.end());
+  step = Said(CheckStatsOutput(a, readOnly, run.outputs.jobs(), run.prefix, stop));
+  if (!step.done() || !(step = BeginPage(a, &run)).done()) return step;
+
+  // Wine starts while the files are decoded; it touches no statistics.
+  HostProcess host;
+  if (!(step = Said(host.Start(run.launch))).done()) return step;
+  // The statistics file is replaced by the analysis: everything the applying
+  // needs is decoded first, so a damaged file fails with nothing changed.
+  Decoded ref;
+  step = Said(DecodeWithMask(reference, a.referenceMask, ColoursAsked(a), &ref));
+  if (!step.done()) return step;
+  SeriesSampling series;
+  Decoded firstImage;
+  bool isSeries = SeriesRun(a, images);
+  if (isSeries) {
+    if (!(step = SeriesSettings(a, images, &series)).done()) return step;
+    step = SampleSeriesSource(images, &series);
+  } else {
+    step = Said(CheckDecodes(images, a.mask, ColoursAsked(a), &firstImage));
+  }
+  if (!step.done()) return step;
+  // Before the analysis takes its pixels.
+  run.report.ReferenceImage(reference, ref.image, ref.mask, a.referenceMask);
+  Analysis analysis;
+  if (!(step = Said(analysis.Begin(run.prefix))).done()) return step;
+  SayNotes(reference, ref.image.notes);
+  Status().Line("analyzing " + reference + " ...");
+  if (!(step = Said(analysis.Run(&host, reference, &ref, a.dialog, a.referenceMask))).done()) {
+    return step;
+  }
+  if (!(step = Said(analysis.Keep(a.stats))).done()) return step;
+  if (analysis.otherMode()) {
+    return Failed(reference +
+                  ": applied, as chosen in the dialog, instead of analyzed; nothing written");
+  }
+  if (analysis.noPass()) {
+    Status().Line(reference + ": the module ran no pass, so nothing was analyzed; the images " +
+                  "are applied with the statistics file as it was" +
+                  (a.stats.empty() ? "" : " (nothing kept in " + a.stats + ")"));
+  }
+  ref = Decoded{};
+  if (isSeries) return GradeSeries(a, &host, &series, &run.outputs, stop, &run.report);
+  step = ApplyBatch(a, &run, &host, &firstImage, stop);
+  host.Finish();
+  if (step.done() && images.size() == 1 && !analysis.noPass()) {
+    Status().Line(images[0] + " now follows the colours of " + reference + ": " +
+                  run.outputs.jobs()[0].output);
+  }
+  return run.report.Finish(step);
+}
