@@ -8,7 +8,7 @@
 
 #include "command/os/helper_process.h"
 #include "command/os/paths.h"
-#include "command/status/say.h"
+#include "command/status/status_printer.h"
 #include "command/wine/statistics_store.h"
 
 namespace {
@@ -62,7 +62,7 @@ bool RunReport::Begin(const Arguments& a, const std::vector<Job>& jobs,
   }
   std::string error;
   if (!problem.empty() || !folder_.Open(dir_, &error)) {
-    Fail(problem.empty() ? error : problem);
+    Status().Failure(problem.empty() ? error : problem);
     return false;
   }
   wanted_ = true;
@@ -189,11 +189,11 @@ Outcome RunReport::Finish(Outcome outcome) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   std::string error;
   if (!folder_.Publish(page_, &error)) {
-    Fail(error + " (the images are as said above)");
+    Status().Failure(error + " (the images are as said above)");
     return outcome.done() ? Outcome::Failed(error) : outcome;
   }
   std::string page = (dir_.back() == '/' ? dir_ : dir_ + "/") + "index.html";
-  Say("report: " + (OnTerminal() ? FileUrl(page) : page));
+  Status().Line("report: " + (OnTerminal() ? FileUrl(page) : page));
   return outcome;
 }
 

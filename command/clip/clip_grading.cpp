@@ -14,7 +14,7 @@
 #include "command/os/helper_process.h"
 #include "command/os/output_files.h"
 #include "command/os/paths.h"
-#include "command/status/say.h"
+#include "command/status/status_printer.h"
 
 namespace {
 
@@ -150,10 +150,10 @@ Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTab
     char text[160];
     std::snprintf(text, sizeof text, "grading the clip: %.0f %% done, about %.0f s left",
                   done * 100, elapsed / done * (1 - done));
-    ShowProgress(text);
+    Status().Progress(text);
   }
   bool finished = r == HelperProcess::Read::kEnd && ffmpeg.Wait();
-  ClearProgress();
+  Status().EndProgress();
   if (ffmpeg.stopped()) return Outcome::Stopped();
   if (!finished) {
     // ffmpeg's words for a full disk name no cause; looked at while the

@@ -5,7 +5,7 @@
 // line is taken away before any other line and drawn again after it. On a
 // terminal, control characters of a line show as '?'.
 //
-// How code reports (report.h keeps the short forms Say and Fail):
+// How code reports:
 //   what was done, one line:        Status().Line("photo.png: analyzed")
 //   a note on a file:               Status().Note("photo.png", "16-bit, converted to 8-bit")
 //                                     gives "  note: photo.png: 16-bit, converted to 8-bit"
@@ -14,6 +14,8 @@
 //                                     a dead host wrote, if anything)
 //   a word while waiting, not a result:  Status().Notice("waiting for ...")
 //   what another program wrote (a dead host's standard error):  Status().Relay(text)
+//   the progress line:              Status().Progress("grading: 40 % done"), then
+//                                     Status().EndProgress()
 // Nothing else in the command writes to stdout or stderr; what libraries
 // write to stderr themselves comes through the printer too (see
 // RouteLibraryOutput).
