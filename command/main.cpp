@@ -16,8 +16,6 @@ int ExitStatus(const Outcome& outcome) {
   return outcome.done() ? 0 : kExitFailed;
 }
 
-bool StopCame() { return StopSignal() != 0; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,7 +38,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (!arguments.help) InstallStopHandlers();
-  int status = ExitStatus(RunCommand(arguments, StopCame));
+  int status = ExitStatus(RunCommand(arguments));
   Status().Flush();
   return status;
 }

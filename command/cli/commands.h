@@ -22,6 +22,6 @@ constexpr int kExitUsage = 2;
 // a --from list are named with the plan, output_plan.h.)
 std::string OutputFormatProblem(const Arguments& arguments);
 
-// The command, its failures said on the way. A batch asks stopRequested
-// before each new image, the check of the outputs between its lookups.
-Outcome RunCommand(const Arguments& arguments, StopRequested stopRequested);
+// The command, its failures said on the way. A batch asks for the stop
+// signal before each new image, the check of the outputs between its lookups.
+Outcome RunCommand(const Arguments& arguments);

@@ -30,8 +30,7 @@ Outcome OutputPlan::MakeFolders(const std::string& folder, const std::string& pu
 }
 
 Outcome OutputPlan::Plan(const Arguments& a, const std::vector<std::string>& images,
-                         const std::vector<std::string>& readOnly, const WinePrefix& prefix,
-                         StopRequested stop) {
+                         const std::vector<std::string>& readOnly, const WinePrefix& prefix) {
   if (!a.outDir.empty()) {
     Outcome made = MakeFolders(a.outDir, "the output folder");
     if (!made.done()) return made;
@@ -59,14 +58,13 @@ Outcome OutputPlan::Plan(const Arguments& a, const std::vector<std::string>& ima
   // The LUT is one more output of the run, checked with the images'.
   std::vector<Job> checked = jobs_;
   if (!a.cube.empty()) checked.push_back(Job{"", a.cube});
-  Outcome outputs = CheckOutputs(checked, all, prefix.statistics, stop);
+  Outcome outputs = CheckOutputs(checked, all, prefix.statistics);
   if (outputs.done()) RemoveOrphanedTemporaries(checked);
   return outputs;
 }
 
 Outcome CheckStatsOutput(const Arguments& a, const std::vector<std::string>& readOnly,
-                         const std::vector<Job>& jobs, const WinePrefix& prefix,
-                         StopRequested stop) {
+                         const std::vector<Job>& jobs, const WinePrefix& prefix) {
   if (a.stats.empty()) return Outcome::Done();
   for (const Job& job : jobs) {
     if (SameFile(job.output, a.stats)) {
@@ -74,7 +72,7 @@ Outcome CheckStatsOutput(const Arguments& a, const std::vector<std::string>& rea
                              " would be one file; give them different names");
     }
   }
-  Outcome checked = CheckOutputs({Job{"", a.stats}}, readOnly, prefix.statistics, stop);
+  Outcome checked = CheckOutputs({Job{"", a.stats}}, readOnly, prefix.statistics);
   if (!checked.done()) return checked;
   struct stat st {};
   std::string why;

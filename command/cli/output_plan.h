@@ -22,11 +22,10 @@ class OutputPlan {
   ~OutputPlan();
 
   // The outputs of images, checked against readOnly (every other file the
-  // run reads) and the prefix's statistics file; stopped when stop ended
-  // the check.
+  // run reads) and the prefix's statistics file; stopped when a stop signal
+  // ended the check.
   Outcome Plan(const Arguments& arguments, const std::vector<std::string>& images,
-               const std::vector<std::string>& readOnly, const WinePrefix& prefix,
-               StopRequested stop);
+               const std::vector<std::string>& readOnly, const WinePrefix& prefix);
   // The run goes ahead (what it writes keeps its folders).
   void Keep() {}
 
@@ -43,7 +42,6 @@ class OutputPlan {
 
 // An output for --stats is checked like an image's output, and more: it is
 // never an output of the run (jobs), and what is there already is replaced
-// only when it is a statistics file itself. None: done. stop as for Plan.
+// only when it is a statistics file itself. None: done. Stopped as Plan is.
 Outcome CheckStatsOutput(const Arguments& arguments, const std::vector<std::string>& readOnly,
-                         const std::vector<Job>& jobs, const WinePrefix& prefix,
-                         StopRequested stop = nullptr);
+                         const std::vector<Job>& jobs, const WinePrefix& prefix);

@@ -24,6 +24,7 @@
 
 #include "command/os/held_entries.h"
 #include "command/os/paths.h"
+#include "command/os/signals.h"
 #include "command/status/status_printer.h"
 
 namespace {
@@ -159,16 +160,16 @@ std::string PathProblem(const std::string& out, const Looked& looked) {
 }
 
 // stat() of every path, on a few threads: the file system's lookups are
-// most of the check's time in a long batch. Ends early when stop says so.
+// most of the check's time in a long batch. Ends early on a stop signal.
 template <typename PathOf>
-std::vector<Looked> LookAtAll(std::size_t n, PathOf pathOf, StopRequested stop) {
+std::vector<Looked> LookAtAll(std::size_t n, PathOf pathOf) {
   std::vector<Looked> looked(n);
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   if (n < 4096) threads = 1;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     constexpr std::size_t kChunk = 512;
-    for (std::size_t from; (from = next.fetch_add(kChunk)) < n && !StopAsked(stop);) {
+    for (std::size_t from; (from = next.fetch_add(kChunk)) < n && StopSignal() == 0;) {
       for (std::size_t i = from; i < std::min(n, from + kChunk); ++i) {
         struct stat st {};
         const std::string& path = pathOf(i);
@@ -193,7 +194,7 @@ std::vector<Looked> LookAtAll(std::size_t n, PathOf pathOf, StopRequested stop) 
 }  // namespace
 
 Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string>& readOnly,
-                     const std::string& statisticsFile, StopRequested stop) {
+                     const std::string& statisticsFile) {
   NewFileMode();
   Folders folders;
   // Linear in the names: the outputs' entries and, for those that exist,
@@ -205,10 +206,9 @@ Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string
   std::unordered_map<Identity, std::size_t, IdentityHash> identities;
   entries.reserve(jobs.size());
   std::vector<Looked> outputs =
-      LookAtAll(jobs.size(), [&](std::size_t j) -> const std::string& { return jobs[j].output; },
-                stop);
+      LookAtAll(jobs.size(), [&](std::size_t j) -> const std::string& { return jobs[j].output; });
   for (std::size_t j = 0; j < jobs.size(); ++j) {
-    if (j % kStopCheckEvery == 0 && StopAsked(stop)) return Outcome::Stopped();
+    if (j % kStopCheckEvery == 0 && StopSignal() != 0) return Outcome::Stopped();
     const std::string& out = jobs[j].output;
     std::string problem = PathProblem(out, outputs[j]);
     if (!problem.empty()) return Outcome::Failed("cannot write " + out + ": " + problem);
@@ -246,9 +246,9 @@ Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string
   };
   std::size_t inputs = readOnly.size() + 1;
   std::vector<Looked> looked;
-  if (!identities.empty()) looked = LookAtAll(inputs, input, stop);
+  if (!identities.empty()) looked = LookAtAll(inputs, input);
   for (std::size_t i = 0; i < inputs; ++i) {
-    if (i % kStopCheckEvery == 0 && StopAsked(stop)) return Outcome::Stopped();
+    if (i % kStopCheckEvery == 0 && StopSignal() != 0) return Outcome::Stopped();
     const std::string& in = input(i);
     if (in.empty()) continue;
     std::optional<std::size_t> j;

@@ -24,11 +24,12 @@ struct Job {
 };
 
 // Done when every output can be written; failed with one line naming the
-// first problem; stopped when stop (asked between lookups) ended the check.
+// first problem; stopped when a stop signal (asked between lookups) ended
+// the check.
 // readOnly: every file the run reads (images, masks, lists, statistics files).
 // Linear in the names: each is looked at once.
 Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string>& readOnly,
-                     const std::string& statisticsFile, StopRequested stop = nullptr);
+                     const std::string& statisticsFile);
 
 // Where a result for output is written: a symbolic link's final target,
 // otherwise output itself.

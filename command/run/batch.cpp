@@ -56,7 +56,8 @@ void Store(Shared* shared, std::size_t i, Slot slot) {
 // broke, or at the end. Outputs that exist are passed over here when asked.
 std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared) {
   for (;;) {
-    if (StopAsked(plan.stopRequested)) shared->stopped.store(true);
+    // Images in hand learn of the stop by their own steps' outcomes.
+    if (StopSignal() != 0) shared->stopped.store(true);
     if (shared->stopped.load() || shared->broken.load()) return std::nullopt;
     std::size_t i = shared->next.fetch_add(1);
     if (i >= plan.jobs.size()) return std::nullopt;

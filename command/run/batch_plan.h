@@ -22,9 +22,6 @@ struct BatchPlan {
   // The first job's image, decoded already (match keeps it from its check),
   // taken by the worker that runs it; nullptr: decoded in its turn.
   DecodedImage* firstDecoded = nullptr;
-  // Asked before each new image: whether to start no more (a stop signal
-  // came). Images in hand learn of the stop by their own steps' outcomes.
-  StopRequested stopRequested = nullptr;
 };
 
 struct BatchCounts {

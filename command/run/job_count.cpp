@@ -18,6 +18,7 @@
 
 #include "command/image/image_files.h"
 #include "command/os/process_limits.h"
+#include "command/os/signals.h"
 
 namespace {
 
@@ -155,28 +156,28 @@ namespace {
 constexpr std::size_t kMostHeaders = 256;
 constexpr unsigned kMostThreads = 8;
 
-// Runs work(i) for i in [0, n) on a few threads; stop ends it early.
+// Runs work(i) for i in [0, n) on a few threads; a stop signal ends it early.
 template <typename Work>
-void OnThreads(std::size_t n, StopRequested stop, Work work) {
+void OnThreads(std::size_t n, Work work) {
   unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, n));
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < n && !StopAsked(stop);) work(i);
+      for (std::size_t i; (i = next.fetch_add(1)) < n && StopSignal() == 0;) work(i);
     });
   }
   for (std::thread& t : pool) t.join();
 }
 
 // The jobs whose headers are read: all of them, or the largest files.
-std::vector<std::size_t> Candidates(const std::vector<Job>& jobs, StopRequested stop) {
+std::vector<std::size_t> Candidates(const std::vector<Job>& jobs) {
   std::vector<std::size_t> all(jobs.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
   if (jobs.size() <= kMostHeaders) return all;
   std::vector<off_t> bytes(jobs.size(), 0);
-  OnThreads(jobs.size(), stop, [&](std::size_t i) {
+  OnThreads(jobs.size(), [&](std::size_t i) {
     struct stat st {};
     if (stat(jobs[i].input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes[i] = st.st_size;
   });
@@ -190,12 +191,11 @@ std::vector<std::size_t> Candidates(const std::vector<Job>& jobs, StopRequested 
 // small first image would hold too many large ones at once. Images that
 // cannot be read fail in their turn; with none readable the bound falls back
 // to a large photograph.
-JobBounds BoundsOfLargest(const std::vector<Job>& jobs, const Machine& machine,
-                          StopRequested stop) {
-  std::vector<std::size_t> candidates = Candidates(jobs, stop);
+JobBounds BoundsOfLargest(const std::vector<Job>& jobs, const Machine& machine) {
+  std::vector<std::size_t> candidates = Candidates(jobs);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes(candidates.size(), {0, 0});
   std::vector<std::uint32_t> planes(candidates.size(), 3);
-  OnThreads(candidates.size(), stop, [&](std::size_t c) {
+  OnThreads(candidates.size(), [&](std::size_t c) {
     if (!ProbeImage(jobs[candidates[c]].input, &sizes[c].first, &sizes[c].second, &planes[c])
              .done()) {
       sizes[c] = {0, 0};
@@ -215,16 +215,16 @@ JobBounds BoundsOfLargest(const std::vector<Job>& jobs, const Machine& machine,
 
 }  // namespace
 
-int DefaultJobs(const std::vector<Job>& jobs, const Machine& machine, StopRequested stop) {
+int DefaultJobs(const std::vector<Job>& jobs, const Machine& machine) {
   if (jobs.size() <= 1) return 1;
-  JobBounds b = BoundsOfLargest(jobs, machine, stop);
+  JobBounds b = BoundsOfLargest(jobs, machine);
   return static_cast<int>(std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(b.jobs)));
 }
 
-int DefaultMappingJobs(const std::vector<Job>& jobs, StopRequested stop) {
+int DefaultMappingJobs(const std::vector<Job>& jobs) {
   if (jobs.size() <= 1) return 1;
   Machine machine = ThisMachine();
-  JobBounds b = BoundsOfLargest(jobs, machine, stop);
+  JobBounds b = BoundsOfLargest(jobs, machine);
   int jobsNow = std::min(machine.cores, b.byMemory);
   return static_cast<int>(std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(jobsNow)));
 }

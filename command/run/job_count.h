@@ -62,12 +62,11 @@ struct JobBounds {
 
 JobBounds EstimateBounds(const Machine& machine, std::uint32_t width, std::uint32_t height,
                          std::uint32_t planes);
-// The default for a batch, on this machine unless told another. stop, when
-// it says so, ends the look at the images' headers early (the run that
-// follows then starts none).
-int DefaultJobs(const std::vector<Job>& jobs, const Machine& machine = ThisMachine(),
-                StopRequested stop = nullptr);
+// The default for a batch, on this machine unless told another. A stop
+// signal ends the look at the images' headers early (the run that follows
+// then starts none).
+int DefaultJobs(const std::vector<Job>& jobs, const Machine& machine = ThisMachine());
 
 // A series maps its images without hosts and without a pause: one worker a
 // core, as many as the memory carries.
-int DefaultMappingJobs(const std::vector<Job>& jobs, StopRequested stop = nullptr);
+int DefaultMappingJobs(const std::vector<Job>& jobs);

@@ -4,19 +4,13 @@
 // Decoding, saving, the statistics lock, the exchange with a host and the
 // analysis each return one, and the caller passes it up as it is: nobody
 // asks the stop signal afterwards to tell a stop from a failure. Only the
-// code that waits (poll, flock, libvips' eval hook) looks at the signal, and
-// main, which turns the command's outcome into its exit status and hands
-// the steps that run long without waiting its test of the signal.
+// code that waits (poll, flock, libvips' eval hook), the steps that run long
+// without waiting, and main, which turns the command's outcome into its exit
+// status, look at the signal (StopSignal(), os/signals.h).
 #pragma once
 
 #include <string>
 #include <utility>
-
-// Whether a stop signal came: main's own test, handed down.
-using StopRequested = bool (*)();
-
-// Asks stop, when there is one.
-inline bool StopAsked(StopRequested stop) { return stop != nullptr && stop(); }
 
 class [[nodiscard]] Outcome {
  public:

@@ -3,6 +3,7 @@
 #include "command/os/output_files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "command/os/paths.h"
 #include "tests/command/fixtures.h"
+#include "command/os/signals.h"
 
 namespace {
 
@@ -66,16 +68,26 @@ TEST_F(OutputFiles, RefusedBeforeAnyRun) {
 // What lies at the path decides, as it does for cp: devices, FIFOs, sockets
 // and dangling links are refused; a link is written through to its target;
 // an existing file keeps its permissions.
-// The stop test handed down ends the check before its lookups, however long
-// the list; without a stop the same list is checked whole.
+// A stop signal ends the check before its lookups, however long the list;
+// without a stop the same list is checked whole. The stop is for the whole
+// process, so it comes in a child of its own.
 TEST_F(OutputFiles, AStopEndsTheCheckAsStopped) {
   std::vector<Job> jobs;
   for (int i = 0; i < 5000; ++i) {
     jobs.push_back({P("in.png"), P("out-" + std::to_string(i) + ".png")});
   }
   jobs.push_back({P("in.png"), P("in.png")});
-  EXPECT_TRUE(CheckOutputs(jobs, {P("in.png")}, P("stats"), [] { return true; }).stopped());
-  EXPECT_TRUE(CheckOutputs(jobs, {P("in.png")}, P("stats"), [] { return false; }).failed());
+  EXPECT_TRUE(CheckOutputs(jobs, {P("in.png")}, P("stats")).failed());
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RequestStopForTest(SIGINT);
+    _exit(CheckOutputs(jobs, {P("in.png")}, P("stats")).stopped() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(OutputFiles, WhatLiesAtThePathIsNeverDestroyed) {
