@@ -14,15 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "command/os/held_entries.h"
+#include "command/os/parallel_for.h"
 #include "command/os/paths.h"
 #include "command/os/signals.h"
 #include "command/status/status_printer.h"
@@ -164,30 +163,27 @@ std::string PathProblem(const std::string& out, const Looked& looked) {
 template <typename PathOf>
 std::vector<Looked> LookAtAll(std::size_t n, PathOf pathOf) {
   std::vector<Looked> looked(n);
-  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  if (n < 4096) threads = 1;
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    constexpr std::size_t kChunk = 512;
-    for (std::size_t from; (from = next.fetch_add(kChunk)) < n && StopSignal() == 0;) {
-      for (std::size_t i = from; i < std::min(n, from + kChunk); ++i) {
+  // A short list is looked at on this thread alone, where starting threads
+  // would cost more than they save; a long one on up to 8, past which the
+  // lookups only queue up at the file system's own locks.
+  const unsigned threads = n < 4096 ? 1 : 8;
+  ParallelFor(
+      n,
+      [&](std::size_t i) {
+        if (StopSignal() != 0) return false;
         struct stat st {};
         const std::string& path = pathOf(i);
-        if (path.empty() || lstat(path.c_str(), &st) != 0) continue;
+        if (path.empty() || lstat(path.c_str(), &st) != 0) return true;
         bool link = S_ISLNK(st.st_mode);
         if (link && stat(path.c_str(), &st) != 0) {
           looked[i].link = true;
-          continue;
+          return true;
         }
         looked[i] = Looked{true, S_ISDIR(st.st_mode), Identity{st.st_dev, st.st_ino}, link,
                            st.st_mode};
-      }
-    }
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+        return true;
+      },
+      threads);
   return looked;
 }
 

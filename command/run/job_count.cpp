@@ -7,17 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 
 #include "command/image/image_files.h"
 #include "command/os/process_limits.h"
+#include "command/os/parallel_for.h"
 #include "command/os/signals.h"
 
 namespace {
@@ -154,21 +153,20 @@ namespace {
 // many, beyond it the files largest on disk (a list of 100 000 names would
 // otherwise spend longer on headers than on its check).
 constexpr std::size_t kMostHeaders = 256;
-constexpr unsigned kMostThreads = 8;
 
-// Runs work(i) for i in [0, n) on a few threads; a stop signal ends it early.
-template <typename Work>
-void OnThreads(std::size_t n, Work work) {
-  unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, n));
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < n && StopSignal() == 0;) work(i);
-    });
-  }
-  for (std::thread& t : pool) t.join();
+// Runs look(i) for i in [0, n) on a few threads, a stop signal ending it
+// early. A few: the looks wait on the disk more than they compute, and
+// more threads than 8 only queue up at it.
+template <typename Look>
+void LookOnThreads(std::size_t n, Look look) {
+  ParallelFor(
+      n,
+      [&](std::size_t i) {
+        if (StopSignal() != 0) return false;
+        look(i);
+        return true;
+      },
+      8);
 }
 
 // The jobs whose headers are read: all of them, or the largest files.
@@ -177,7 +175,7 @@ std::vector<std::size_t> Candidates(const std::vector<Job>& jobs) {
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
   if (jobs.size() <= kMostHeaders) return all;
   std::vector<off_t> bytes(jobs.size(), 0);
-  OnThreads(jobs.size(), [&](std::size_t i) {
+  LookOnThreads(jobs.size(), [&](std::size_t i) {
     struct stat st {};
     if (stat(jobs[i].input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes[i] = st.st_size;
   });
@@ -195,7 +193,7 @@ JobBounds BoundsOfLargest(const std::vector<Job>& jobs, const Machine& machine) 
   std::vector<std::size_t> candidates = Candidates(jobs);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes(candidates.size(), {0, 0});
   std::vector<std::uint32_t> planes(candidates.size(), 3);
-  OnThreads(candidates.size(), [&](std::size_t c) {
+  LookOnThreads(candidates.size(), [&](std::size_t c) {
     if (!ProbeImage(jobs[candidates[c]].input, &sizes[c].first, &sizes[c].second, &planes[c])
              .done()) {
       sizes[c] = {0, 0};
