@@ -26,15 +26,9 @@ bool Inside(const std::string& path, const std::string& dir) {
 // The clip's frame at `at` seconds as RGB, unturned, as the grading saw it.
 bool ClipFrame(const std::string& path, const ClipInfo& info, double at,
                std::vector<std::uint8_t>* rgb) {
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f", at);
   HelperProcess ffmpeg;
   std::string error;
-  if (info.width == 0 || info.height == 0 ||
-      !ffmpeg.Start({"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-noautorotate", "-ss",
-                     seconds, "-i", FfmpegFile(path), "-map", "0:v:0", "-frames:v", "1", "-pix_fmt",
-                     "rgb24", "-f", "rawvideo", "pipe:1"},
-                    &error)) {
+  if (info.width == 0 || info.height == 0 || !ffmpeg.Start(FrameArguments(path, at), &error)) {
     return false;
   }
   rgb->assign(static_cast<std::size_t>(info.width) * info.height * 3, 0);

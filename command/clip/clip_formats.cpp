@@ -1,6 +1,7 @@
 // clip_formats.cpp - the tables and the argument vectors.
 #include "command/clip/clip_formats.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "command/os/paths.h"
@@ -163,6 +164,14 @@ std::vector<std::string> SampleArguments(const std::string& path, const ClipInfo
   }
   a.insert(a.end(), {"-fps_mode", "passthrough", "-pix_fmt", "rgb24", "-f", "rawvideo", "pipe:1"});
   return a;
+}
+
+std::vector<std::string> FrameArguments(const std::string& path, double seconds) {
+  char at[32];
+  std::snprintf(at, sizeof at, "%.3f", seconds);
+  return {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-noautorotate", "-ss", at,
+          "-i", FfmpegFile(path), "-map", "0:v:0", "-frames:v", "1", "-pix_fmt", "rgb24",
+          "-f", "rawvideo", "pipe:1"};
 }
 
 std::vector<std::string> EncodeArguments(const std::string& path, const ClipInfo& info,

@@ -55,6 +55,10 @@ bool ParseProbe(const std::string& text, ClipInfo* info, std::string* error);
 std::vector<std::string> SampleArguments(const std::string& path, const ClipInfo& info,
                                          long long frameCount);
 
+// The clip's one frame at `seconds` (to the millisecond), as SampleArguments
+// gives its frames: raw RGB, unturned, on standard output.
+std::vector<std::string> FrameArguments(const std::string& path, double seconds);
+
 // The clip through the LUT into temporaryPath, in format's muxer, with
 // progress lines on standard output.
 std::vector<std::string> EncodeArguments(const std::string& path, const ClipInfo& info,

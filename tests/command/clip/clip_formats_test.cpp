@@ -29,7 +29,8 @@ TEST(ClipFormats, NamesReachFfmpegAsFilesOnly) {
   ASSERT_NE(mp4, nullptr);
   for (const std::string& name : {"-attach", "concat:a.mp4|b.mp4", "http://host/x.mp4", "pipe:0"}) {
     for (const auto& argv : {EncodeArguments(name, info, "/t/look.cube", *mp4, "-out.mp4"),
-                             SampleArguments(name, info, 64), ProbeArguments(name)}) {
+                             SampleArguments(name, info, 64), FrameArguments(name, 1.5),
+                             ProbeArguments(name)}) {
       EXPECT_EQ(std::count(argv.begin(), argv.end(), "file:" + name), 1) << name;
       EXPECT_EQ(std::count(argv.begin(), argv.end(), name), 0) << name;
     }
