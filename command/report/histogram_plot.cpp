@@ -68,16 +68,7 @@ void Text(Plot* plot, int left, int top, const std::string& text) {
 
 PlotColumn CountLevels(const std::uint8_t* pixels, std::size_t pixelCount, std::uint32_t planes,
                        const std::string& title) {
-  PlotColumn column;
-  column.title = title;
-  const std::uint8_t* p = pixels;
-  for (std::size_t i = 0; i < pixelCount; ++i, p += planes) {
-    ++column.counts[0][p[0]];
-    ++column.counts[1][p[1]];
-    ++column.counts[2][p[2]];
-  }
-  column.pixels = pixelCount;
-  return column;
+  return PlotColumn{title, TallyLevels(pixels, pixelCount, planes)};
 }
 
 Plot DrawHistogramPlot(const std::vector<PlotColumn>& columns) {
@@ -90,9 +81,10 @@ Plot DrawHistogramPlot(const std::vector<PlotColumn>& columns) {
   for (int plane = 0; plane < 3; ++plane) {
     double tallest = 0;
     for (const PlotColumn& c : columns) {
-      if (c.pixels == 0) continue;
-      for (std::uint32_t count : c.counts[static_cast<std::size_t>(plane)]) {
-        tallest = std::max(tallest, static_cast<double>(count) / static_cast<double>(c.pixels));
+      if (c.levels.pixels == 0) continue;
+      for (std::uint64_t count : c.levels.counts[static_cast<std::size_t>(plane)]) {
+        tallest =
+            std::max(tallest, static_cast<double>(count) / static_cast<double>(c.levels.pixels));
       }
     }
     for (std::size_t col = 0; col < columns.size(); ++col) {
@@ -102,12 +94,12 @@ Plot DrawHistogramPlot(const std::vector<PlotColumn>& columns) {
       int bottom = top + kPlotHeight;
       Fill(&plot, left - 1, top - 1, left + kPlotWidth + 1, bottom + 1, kFrame);
       Fill(&plot, left, top, left + kPlotWidth, bottom, kBackground);
-      if (c.pixels == 0 || tallest <= 0) continue;
+      if (c.levels.pixels == 0 || tallest <= 0) continue;
       for (int level = 0; level < 256; ++level) {
         double share =
             static_cast<double>(
-                c.counts[static_cast<std::size_t>(plane)][static_cast<std::size_t>(level)]) /
-            static_cast<double>(c.pixels);
+                c.levels.counts[static_cast<std::size_t>(plane)][static_cast<std::size_t>(level)]) /
+            static_cast<double>(c.levels.pixels);
         int height = static_cast<int>(share / tallest * kPlotHeight + 0.5);
         Fill(&plot, left + level * kBarWidth, bottom - height, left + (level + 1) * kBarWidth,
              bottom, kPlaneColour[plane]);

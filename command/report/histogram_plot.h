@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "command/report/level_counts.h"
+
 struct PlotColumn {
-  std::string title;                                       // shown above the column
-  std::array<std::array<std::uint32_t, 256>, 3> counts{};  // red, green, blue
-  std::uint64_t pixels = 0;
+  std::string title;  // shown above the column
+  LevelCounts levels;
 };
 
 struct Plot {

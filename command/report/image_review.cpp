@@ -8,6 +8,7 @@
 
 #include "command/image/image_files.h"
 #include "command/os/output_files.h"
+#include "command/report/level_counts.h"
 
 namespace {
 
@@ -38,23 +39,13 @@ void Thumbnails(ImageReview* review, const std::uint8_t* pixels, std::uint32_t w
 
 PlaneLevels CountPlaneLevels(const std::uint8_t* pixels, std::size_t pixelCount,
                              std::uint32_t planes, const std::vector<std::uint8_t>* mask) {
-  std::array<std::array<std::uint64_t, 256>, 3> counts{};
-  std::uint64_t counted = 0;
-  const bool masked = mask != nullptr && mask->size() >= pixelCount;
-  const std::uint8_t* p = pixels;
-  for (std::size_t i = 0; i < pixelCount; ++i, p += planes) {
-    if (masked && (*mask)[i] <= 128) continue;
-    ++counts[0][p[0]];
-    ++counts[1][p[1]];
-    ++counts[2][p[2]];
-    ++counted;
-  }
+  const LevelCounts tally = TallyLevels(pixels, pixelCount, planes, mask);
   PlaneLevels levels{};
-  if (counted == 0) return levels;
+  if (tally.pixels == 0) return levels;
   for (int plane = 0; plane < 3; ++plane) {
     for (int level = 0; level < 256; ++level) {
-      levels[plane][level] = static_cast<float>(static_cast<double>(counts[plane][level]) /
-                                                static_cast<double>(counted));
+      levels[plane][level] = static_cast<float>(static_cast<double>(tally.counts[plane][level]) /
+                                                static_cast<double>(tally.pixels));
     }
   }
   return levels;
