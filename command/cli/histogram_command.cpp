@@ -13,6 +13,7 @@
 #include "command/image/image_files.h"
 #include "command/os/output_files.h"
 #include "command/os/paths.h"
+#include "command/os/write_output.h"
 #include "command/report/histogram_plot.h"
 #include "command/status/status_printer.h"
 #include "command/wine/wine_prefix.h"
@@ -34,21 +35,11 @@ Outcome Histogram(const Arguments& a) {
                                   image.planes, BaseName(path)));
   }
   Plot plot = DrawHistogramPlot(columns);
-  TemporaryOutput temporary;
   std::vector<std::string> notes;
-  step = temporary.Create(a.output, &error)
-             ? SavePlain(a.output, &temporary, plot.width, plot.height, plot.rgb.data(), &notes)
-             : Outcome::Failed(error);
-  if (step.done() && !temporary.Commit(&error)) step = Outcome::Failed(error);
-  if (!step.done()) {
-    // libvips says "write error" of a full disk; looked at while the partial
-    // file still fills it.
-    if (step.failed() && NoRoomLeft(temporary.path().empty() ? a.output : temporary.path())) {
-      step = Outcome::Failed("cannot write " + a.output + ": " + std::strerror(ENOSPC));
-    }
-    temporary.Discard();
-    return Said(step);
-  }
+  step = WriteOutput(a.output, [&](TemporaryOutput* into) {
+    return SavePlain(a.output, into, plot.width, plot.height, plot.rgb.data(), &notes);
+  });
+  if (!step.done()) return Said(step);
   SayNotes(a.output, notes);
   Status().Line("histograms of " + std::to_string(columns.size()) +
                 (columns.size() == 1 ? " image: " : " images: ") + a.output);

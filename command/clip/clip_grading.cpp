@@ -12,8 +12,8 @@
 
 #include "command/grade/cube_lut.h"
 #include "command/os/helper_process.h"
-#include "command/os/output_files.h"
 #include "command/os/paths.h"
+#include "command/os/write_output.h"
 #include "command/status/status_printer.h"
 
 namespace {
@@ -133,35 +133,34 @@ Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTab
   PrivateLut lut;
   if (!lut.Write(tables, &error)) return Outcome::Failed(error);
   const std::string& lutPath = lut.path();
-  TemporaryOutput temporary;
-  if (!temporary.Create(output, &error, TemporaryOutput::GoneFolder::kMakeAgain)) return Outcome::Failed(error);
-  HelperProcess ffmpeg;
-  if (!ffmpeg.Start(EncodeArguments(path, info, lutPath, *format, temporary.path()), &error)) {
-    return Outcome::Failed(error);
-  }
-  auto started = std::chrono::steady_clock::now();
-  std::string line;
-  HelperProcess::Read r;
-  while ((r = ffmpeg.ReadLine(&line)) == HelperProcess::Read::kData) {
-    double done = ProgressFraction(line, info.seconds);
-    if (done <= 0) continue;
-    double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    char text[160];
-    std::snprintf(text, sizeof text, "grading the clip: %.0f %% done, about %.0f s left",
-                  done * 100, elapsed / done * (1 - done));
-    Status().Progress(text);
-  }
-  bool finished = r == HelperProcess::Read::kEnd && ffmpeg.Wait();
-  Status().EndProgress();
-  if (ffmpeg.stopped()) return Outcome::Stopped();
-  if (!finished) {
-    // ffmpeg's words for a full disk name no cause; looked at while the
-    // partial file still fills it.
-    if (NoRoomLeft(temporary.path())) {
-      return Outcome::Failed("cannot write " + output + ": " + std::strerror(ENOSPC));
-    }
-    return Outcome::Failed("cannot grade " + path + ": " + Reason(ffmpeg, path, "ffmpeg failed"));
-  }
-  return temporary.Commit(&error) ? Outcome::Done() : Outcome::Failed(error);
+  return WriteOutput(
+      output,
+      [&](TemporaryOutput* into) {
+        HelperProcess ffmpeg;
+        if (!ffmpeg.Start(EncodeArguments(path, info, lutPath, *format, into->path()), &error)) {
+          return Outcome::Failed(error);
+        }
+        auto started = std::chrono::steady_clock::now();
+        std::string line;
+        HelperProcess::Read r;
+        while ((r = ffmpeg.ReadLine(&line)) == HelperProcess::Read::kData) {
+          double done = ProgressFraction(line, info.seconds);
+          if (done <= 0) continue;
+          double elapsed =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+          char text[160];
+          std::snprintf(text, sizeof text, "grading the clip: %.0f %% done, about %.0f s left",
+                        done * 100, elapsed / done * (1 - done));
+          Status().Progress(text);
+        }
+        bool finished = r == HelperProcess::Read::kEnd && ffmpeg.Wait();
+        Status().EndProgress();
+        if (ffmpeg.stopped()) return Outcome::Stopped();
+        if (!finished) {
+          return Outcome::Failed("cannot grade " + path + ": " +
+                                 Reason(ffmpeg, path, "ffmpeg failed"));
+        }
+        return Outcome::Done();
+      },
+      TemporaryOutput::GoneFolder::kMakeAgain);
 }

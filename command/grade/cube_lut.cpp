@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command/os/output_files.h"
+#include "command/os/write_output.h"
 
 std::string CubeValue(unsigned level) {
   if (level == 0) return "0.000000";
@@ -36,20 +36,22 @@ std::string CubeText(const LevelTables& tables, const std::string& title) {
 
 bool WriteCubeFile(const std::string& path, const LevelTables& tables, const std::string& title,
                    std::string* error) {
-  TemporaryOutput temporary;
-  if (!temporary.Create(path, error)) return false;
-  std::string text = CubeText(tables, title);
-  const char* at = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write(temporary.descriptor(), at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = "cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC);
-      return false;
+  const std::string text = CubeText(tables, title);
+  Outcome written = WriteOutput(path, [&](TemporaryOutput* into) {
+    const char* at = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+      ssize_t n = write(into->descriptor(), at, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        return Outcome::Failed("cannot write " + path + ": " +
+                               std::strerror(n < 0 ? errno : ENOSPC));
+      }
+      at += n;
+      left -= static_cast<std::size_t>(n);
     }
-    at += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return temporary.Commit(error);
+    return Outcome::Done();
+  });
+  if (!written.done()) *error = written.failure();
+  return written.done();
 }

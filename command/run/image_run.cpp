@@ -3,14 +3,13 @@
 #include "command/run/image_run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <utility>
 
 #include "command/grade/level_mapping.h"
 #include "command/grade/strength.h"
+#include "command/os/write_output.h"
 #include "command/wine/wine_names.h"
 #include "contract/recorded_settings.h"
 
@@ -274,22 +273,17 @@ void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& s
     }
   }
   if (hand->decoded && ran.status == RunStatus::kDone && !output.empty() && pixels != nullptr) {
-    TemporaryOutput temporary;
     std::vector<std::string> notes;
-    std::string error;
-    Outcome saved = temporary.Create(output, &error, TemporaryOutput::GoneFolder::kMakeAgain)
-                        ? SaveResult(output, &temporary, hand->image, pixels, settings.save, &notes)
-                        : Outcome::Failed(error);
     // A stop that came during the save keeps the output as it was.
-    if (saved.done() && !temporary.Commit(&error)) saved = Outcome::Failed(error);
+    Outcome saved = WriteOutput(
+        output,
+        [&](TemporaryOutput* into) {
+          return SaveResult(output, into, hand->image, pixels, settings.save, &notes);
+        },
+        TemporaryOutput::GoneFolder::kMakeAgain);
     if (!saved.done()) {
       ran.status = saved.stopped() ? RunStatus::kStopped : RunStatus::kFailed;
       ran.failure = saved.failure();
-      // Looked at before the partial file goes, while it still fills the disk.
-      if (!saved.stopped() && NoRoomLeft(output)) {
-        ran.failure = "cannot write " + output + ": " + std::strerror(ENOSPC);
-      }
-      temporary.Discard();
     } else {
       for (const std::string& note : notes) ran.notes.push_back(output + ": " + note);
       if (hand->review) {
