@@ -10,9 +10,9 @@
 #include "command/cli/series_command.h"
 #include "command/wine/statistics_store.h"
 
-Outcome Apply(const Arguments& a, StopRequested stop) {
+Outcome Apply(const Arguments& a) {
   ApplyRun run;
-  Outcome step = PlanApplyRun(a, 0, {a.mask, a.stats}, stop, &run);
+  Outcome step = PlanApplyRun(a, 0, {a.mask, a.stats}, &run);
   if (!step.done() || !(step = BeginPage(a, &run)).done()) return step;
   std::string error;
   if (!a.stats.empty() && !CheckStatisticsFile(a.stats, &error)) return Failed(error);
@@ -25,7 +25,7 @@ Outcome Apply(const Arguments& a, StopRequested stop) {
   const std::string& targets = a.stats.empty() ? run.prefix.statistics : a.stats;
   run.report.ReferenceStatistics(targets, targets);
   if (!SeriesRun(a, run.images)) {
-    return run.report.Finish(ApplyBatch(a, &run, nullptr, nullptr, stop));
+    return run.report.Finish(ApplyBatch(a, &run, nullptr, nullptr));
   }
 
   // Wine starts while the series is sampled.
@@ -37,5 +37,5 @@ Outcome Apply(const Arguments& a, StopRequested stop) {
     host.Finish();
     return step;
   }
-  return GradeSeries(a, &host, &series, &run.outputs, stop, &run.report);
+  return GradeSeries(a, &host, &series, &run.outputs, &run.report);
 }

@@ -13,13 +13,13 @@
 #include "command/run/job_count.h"
 
 Outcome PlanApplyRun(const Arguments& a, std::size_t skip, std::vector<std::string> readOnly,
-                     StopRequested stop, ApplyRun* run) {
+                     ApplyRun* run) {
   Outcome step = Prepare(a, DialogNeed(a), &run->prefix, &run->launch);
   if (!step.done()) return step;
   if (!(step = Said(GatherImages(a, skip, &run->images))).done()) return step;
   run->readOnly = std::move(readOnly);
   run->readOnly.push_back(a.from == "-" ? "" : a.from);
-  return Said(run->outputs.Plan(a, run->images, run->readOnly, run->prefix, stop));
+  return Said(run->outputs.Plan(a, run->images, run->readOnly, run->prefix));
 }
 
 Outcome BeginPage(const Arguments& a, ApplyRun* run) {
@@ -28,8 +28,7 @@ Outcome BeginPage(const Arguments& a, ApplyRun* run) {
   return Outcome::Done();
 }
 
-Outcome ApplyBatch(const Arguments& a, ApplyRun* run, HostProcess* first, Decoded* predecoded,
-                   StopRequested stop) {
+Outcome ApplyBatch(const Arguments& a, ApplyRun* run, HostProcess* first, Decoded* predecoded) {
   std::vector<std::uint8_t> mask;
   BatchPlan plan;
   plan.jobs = run->outputs.jobs();
@@ -41,10 +40,9 @@ Outcome ApplyBatch(const Arguments& a, ApplyRun* run, HostProcess* first, Decode
   if (predecoded != nullptr) plan.firstDecoded = &predecoded->image;
   // Silent runs need no display; a dialog does (and runs one worker).
   plan.launch = a.dialog ? run->launch : WithoutDisplay(run->launch);
-  plan.stopRequested = stop;
   plan.settings.reviewFolder = run->report.folder();
   // One dialog at a time.
   plan.workers =
-      a.dialog ? 1 : (a.jobs > 0 ? a.jobs : DefaultJobs(plan.jobs, ThisMachine(), stop));
+      a.dialog ? 1 : (a.jobs > 0 ? a.jobs : DefaultJobs(plan.jobs, ThisMachine()));
   return RunAndCount(plan, first, &run->outputs, &run->report);
 }

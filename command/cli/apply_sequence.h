@@ -32,7 +32,7 @@ struct ApplyRun {
 // then --from's), and their outputs planned against readOnly, the other
 // files the run reads, with --from's list after them. A failure is said.
 Outcome PlanApplyRun(const Arguments& arguments, std::size_t skip,
-                     std::vector<std::string> readOnly, StopRequested stop, ApplyRun* run);
+                     std::vector<std::string> readOnly, ApplyRun* run);
 
 // The page begun over the planned outputs (without --report, nothing).
 Outcome BeginPage(const Arguments& arguments, ApplyRun* run);
@@ -41,4 +41,4 @@ Outcome BeginPage(const Arguments& arguments, ApplyRun* run);
 // already started, and predecoded: the first image decoded already, or
 // nullptr. The page is left to finish.
 Outcome ApplyBatch(const Arguments& arguments, ApplyRun* run, HostProcess* first,
-                   Decoded* predecoded, StopRequested stop);
+                   Decoded* predecoded);

@@ -37,7 +37,7 @@ std::string OutputFormatProblem(const Arguments& a) {
   return "";
 }
 
-Outcome RunCommand(const Arguments& a, StopRequested stop) {
+Outcome RunCommand(const Arguments& a) {
   if (a.help) {
     Status().Text(kUsage);
     return Outcome::Done();
@@ -45,8 +45,8 @@ Outcome RunCommand(const Arguments& a, StopRequested stop) {
   if (a.version) return Version(a);
   switch (a.command) {
     case Command::kAnalyze: return Analyze(a);
-    case Command::kApply: return Apply(a, stop);
-    case Command::kMatch: return Match(a, stop);
+    case Command::kApply: return Apply(a);
+    case Command::kMatch: return Match(a);
     case Command::kHistogram: return Histogram(a);
     case Command::kAbout: return About(a);
     case Command::kNone: break;

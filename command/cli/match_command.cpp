@@ -13,15 +13,15 @@
 #include "command/run/analysis.h"
 #include "command/status/status_printer.h"
 
-Outcome Match(const Arguments& a, StopRequested stop) {
+Outcome Match(const Arguments& a) {
   const std::string& reference = a.images[0];
   ApplyRun run;
-  Outcome step = PlanApplyRun(a, 1, {reference, a.mask, a.referenceMask}, stop, &run);
+  Outcome step = PlanApplyRun(a, 1, {reference, a.mask, a.referenceMask}, &run);
   if (!step.done()) return step;
   const std::vector<std::string>& images = run.images;
   std::vector<std::string> readOnly = run.readOnly;
   readOnly.insert(readOnly.end(), images.begin(), images.end());
-  step = Said(CheckStatsOutput(a, readOnly, run.outputs.jobs(), run.prefix, stop));
+  step = Said(CheckStatsOutput(a, readOnly, run.outputs.jobs(), run.prefix));
   if (!step.done() || !(step = BeginPage(a, &run)).done()) return step;
 
   // Wine starts while the files are decoded; it touches no statistics.
@@ -62,8 +62,8 @@ Outcome Match(const Arguments& a, StopRequested stop) {
                   (a.stats.empty() ? "" : " (nothing kept in " + a.stats + ")"));
   }
   ref = Decoded{};
-  if (isSeries) return GradeSeries(a, &host, &series, &run.outputs, stop, &run.report);
-  step = ApplyBatch(a, &run, &host, &firstImage, stop);
+  if (isSeries) return GradeSeries(a, &host, &series, &run.outputs, &run.report);
+  step = ApplyBatch(a, &run, &host, &firstImage);
   host.Finish();
   if (step.done() && images.size() == 1 && !analysis.noPass()) {
     Status().Line(images[0] + " now follows the colours of " + reference + ": " +

@@ -7,4 +7,4 @@
 #include "command/status/outcome.h"
 
 // Failures are said on the way; stop as for RunCommand.
-Outcome Match(const Arguments& arguments, StopRequested stop);
+Outcome Match(const Arguments& arguments);

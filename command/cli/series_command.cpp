@@ -37,7 +37,7 @@ Outcome FindSeriesTables(HostProcess* host, SeriesSampling* series, LevelTables*
 // After the tables: the LUT, then every image through them on every core,
 // or the clip through ffmpeg.
 Outcome MapSeries(const Arguments& a, const LevelTables& found, const SeriesSampling& series,
-                  OutputPlan* outputs, StopRequested stop, RunReport* report) {
+                  OutputPlan* outputs, RunReport* report) {
   LevelTables tables = BlendTables(found, a.strength);
   report->Series(tables);
   std::string error;
@@ -54,9 +54,8 @@ Outcome MapSeries(const Arguments& a, const LevelTables& found, const SeriesSamp
   plan.settings = series.settings;
   plan.skipExisting = a.skipExisting;
   plan.tables = &tables;
-  plan.stopRequested = stop;
   plan.settings.reviewFolder = report->folder();
-  plan.workers = a.jobs > 0 ? a.jobs : DefaultMappingJobs(plan.jobs, stop);
+  plan.workers = a.jobs > 0 ? a.jobs : DefaultMappingJobs(plan.jobs);
   return RunAndCount(plan, nullptr, outputs, report);
 }
 
@@ -79,10 +78,10 @@ Outcome SampleSeriesSource(const std::vector<std::string>& images, SeriesSamplin
 }
 
 Outcome GradeSeries(const Arguments& a, HostProcess* host, SeriesSampling* series,
-                    OutputPlan* outputs, StopRequested stop, RunReport* report) {
+                    OutputPlan* outputs, RunReport* report) {
   LevelTables tables;
   Outcome step = FindSeriesTables(host, series, &tables);
   host->Finish();
   if (!step.done()) return step;
-  return report->Finish(MapSeries(a, tables, *series, outputs, stop, report));
+  return report->Finish(MapSeries(a, tables, *series, outputs, report));
 }

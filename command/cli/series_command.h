@@ -50,4 +50,4 @@ Outcome SampleSeriesSource(const std::vector<std::string>& images, SeriesSamplin
 // is finished after it; then the tables blended by --strength, the LUT, the
 // outputs, and the page finished with the outcome.
 Outcome GradeSeries(const Arguments& arguments, HostProcess* host, SeriesSampling* series,
-                    OutputPlan* outputs, StopRequested stop, RunReport* report);
+                    OutputPlan* outputs, RunReport* report);
