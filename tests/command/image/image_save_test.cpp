@@ -46,7 +46,8 @@ class ImageSave : public WithImageFiles {
   void Save(const std::string& input, const std::string& output, const SaveChoices& choices,
             std::vector<std::string>* notes) {
     DecodedImage image;
-    ASSERT_TRUE(DecodeImage(input, ColourValues::kInSrgb, &image).done()) << input;
+    Outcome decoded = DecodeImage(input, ColourValues::kInSrgb, &image);
+    ASSERT_TRUE(decoded.done()) << input << ": " << decoded.failure();
     TemporaryOutput temporary;
     std::string error;
     ASSERT_TRUE(temporary.Create(output, &error)) << error;
@@ -71,7 +72,6 @@ class ImageSave : public WithImageFiles {
     return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
   }
 
-  std::string dir_;
   std::vector<std::uint8_t> noise_;
 };
 
