@@ -7,6 +7,7 @@
 #include "command/cli/command_version.h"
 #include "command/cli/counted_batch.h"
 #include "command/cli/image_list.h"
+#include "command/cli/input_kinds.h"
 #include "command/cli/prepare_host.h"
 #include "command/cli/said.h"
 #include "command/cli/settings_asked.h"
@@ -17,6 +18,8 @@ Outcome PlanApplyRun(const Arguments& a, std::size_t skip, std::vector<std::stri
   Outcome step = Prepare(a, DialogNeed(a), &run->prefix, &run->launch);
   if (!step.done()) return step;
   if (!(step = Said(GatherImages(a, skip, &run->images))).done()) return step;
+  std::string kinds = CheckInputKinds(a, &run->images);
+  if (!kinds.empty()) return Said(Outcome::Failed(kinds));
   run->readOnly = std::move(readOnly);
   run->readOnly.push_back(a.from == "-" ? "" : a.from);
   return Said(run->outputs.Plan(a, run->images, run->readOnly, run->prefix));

@@ -149,7 +149,7 @@ VImage OpenAny(const std::string& path) {
                               VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
   } catch (const VError&) {
     vips_error_clear();
-    throw VError("not an image libvips can read");
+    throw VError("not an image or clip (libvips has no loader for it)");
   }
 }
 

@@ -13,3 +13,11 @@ bool InitImageFiles(const char* programName, std::string* error) {
   TrapVipsWarnings();
   return true;
 }
+
+bool LibvipsReads(const std::string& path) {
+  // find_load sniffs the file's header; it says nothing of whether the
+  // pixels decode, which the decode itself tells.
+  const char* loader = vips_foreign_find_load(path.c_str());
+  vips_error_clear();
+  return loader != nullptr;
+}

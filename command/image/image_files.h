@@ -11,3 +11,7 @@
 #include "command/image/vips_support.h"
 
 bool InitImageFiles(const char* programName, std::string* error);
+
+// Whether libvips has a loader for the file at path, from its first bytes
+// (it opens the file to look). Only for regular files: a FIFO would wait.
+bool LibvipsReads(const std::string& path);

@@ -16,6 +16,7 @@ case_failures() {
   ln -sf /dev/null "$work/null.stats"
   ln -sf /dev/null "$work/null.png"
   ln -sf "$stats_file" "$work/statistics-link.png"
+  : >"$work/fake.mp4"
   expect_ok analyze "$work/gradient.png"
   [ -s "$stats_file" ] || fail "no statistics file after analyze"
   local before statistics_before
@@ -60,6 +61,10 @@ case_failures() {
     "2|.ico is not a format orvane writes|apply $work/gradient.png -o $work/out.ico"
     "2|.bmp is not a format orvane writes|apply $work/gradient.png $work/photo.bmp --out-dir $work/made/bmp"
     "1|cannot read $work/broken.png|apply $work/broken.png --out-dir $work/made/a/b"
+    "2|an image's result is an image, and $work/photo.mp4 names a clip|match $work/gradient.png $work/other.png -o $work/photo.mp4"
+    "2|a clip is written as .mp4, .m4v, .mov, .mkv, .webm, not as $work/out.png|match $work/gradient.png $work/fake.mp4 -o $work/out.png"
+    "2|$work/pipe is a folder, not an image|apply $work/pipe --out-dir $work/made/folder"
+    "2|$work/pipe is a folder, not an image|match $work/pipe $work/gradient.png -o $work/out.png"
     "2|needs either -o OUTPUT or --out-dir DIR|apply $work/gradient.png"
     "2|with several images needs --out-dir|apply $work/gradient.png $work/grey.png -o $work/out.png"
     "2|-o given twice|apply $work/gradient.png -o $work/out.png -o $work/out2.png"

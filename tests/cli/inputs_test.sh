@@ -125,4 +125,30 @@ PY
   no_leftovers
 }
 
+# What is no image or clip among a batch's images (a sidecar, a song) is
+# skipped with one line each, and the images are graded; a batch of nothing
+# else fails, and one such file alone is said to be none.
+case_others() {
+  mkdir -p "$work/shoot"
+  cp "$work/gradient.png" "$work/shoot/a.png"
+  cp "$work/photo.jpg" "$work/shoot/b.jpg"
+  echo '<x:xmpmeta xmlns:x="adobe:ns:meta/"/>' >"$work/shoot/a.xmp"
+  head -c 4096 /dev/urandom >"$work/shoot/song.mp3"
+  run apply "$work"/shoot/* --out-dir "$work/graded" --plugin "$pass"
+  [ "$code" -eq 0 ] || fail "a batch with a sidecar: exit $code: $(cat "$work/stderr")"
+  grep -qxF "$work/shoot/a.xmp: skipped, not an image or clip" "$work/stdout" || fail "the sidecar was not said: $(cat "$work/stdout")"
+  grep -qxF "$work/shoot/song.mp3: skipped, not an image or clip" "$work/stdout" || fail "the song was not said"
+  [ -s "$work/graded/a.png" ] && [ -s "$work/graded/b.jpg" ] || fail "the images were not graded"
+  [ "$(find "$work/graded" -type f | wc -l)" -eq 2 ] || fail "something else was written: $(ls "$work/graded")"
+  # The same through a list.
+  printf '%s\n' "$work/shoot/a.xmp" "$work/shoot/a.png" | "$orvane" apply --from - --out-dir "$work/listed" --plugin "$pass" >"$work/stdout" 2>"$work/stderr"
+  code=$?
+  [ "$code" -eq 0 ] && [ -s "$work/listed/a.png" ] && grep -q 'a.xmp: skipped' "$work/stdout" || fail "a list with a sidecar: $code $(cat "$work/stderr")"
+  run apply "$work/shoot/a.xmp" "$work/shoot/song.mp3" --out-dir "$work/none" --plugin "$pass"
+  [ "$code" -eq 1 ] && grep -q 'no image to work on' "$work/stderr" || fail "a batch of no images: $code $(cat "$work/stderr")"
+  [ ! -e "$work/none" ] || fail "a batch of no images made its folder"
+  run apply "$work/shoot/song.mp3" -o "$work/out.png" --plugin "$pass"
+  [ "$code" -eq 1 ] && grep -q 'not an image or clip' "$work/stderr" || fail "a song as the image: $code $(cat "$work/stderr")"
+}
+
 run_case "$@"
