@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -16,12 +17,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "command/os/held_entries.h"
 #include "command/os/parallel_for.h"
+#include "command/os/link_walk.h"
 #include "command/os/paths.h"
 #include "command/os/signals.h"
 #include "command/status/status_printer.h"
@@ -65,11 +68,11 @@ const char* KindOf(mode_t mode) {
 std::string WrittenPath(const std::string& output) {
   struct stat st {};
   if (lstat(output.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return output;
-  char* target = realpath(output.c_str(), nullptr);
-  if (target == nullptr) return output;
-  std::string resolved = target;
-  std::free(target);
-  return resolved;
+  WalkedPath walked;
+  std::string refused;
+  if (WalkPath(output, &walked, &refused) != 0) return output;
+  close(walked.folder);
+  return walked.entry;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -83,6 +86,51 @@ struct Identity {
   ino_t inode;
   bool operator==(const Identity& o) const { return device == o.device && inode == o.inode; }
 };
+// What each output of this process's check was: the file (or no file) that
+// its commit may replace, and for a link the folder and name it led to. A
+// result is written only over what was checked, so a link or a file put at
+// an output's name while the module ran redirects nothing.
+struct CheckedOutput {
+  bool exists = false;
+  Identity file{};
+  bool throughLink = false;
+  Identity folder{};
+  std::string name;
+};
+
+std::mutex checkedLock;
+std::unordered_map<std::string, CheckedOutput> checkedOutputs;
+
+std::optional<CheckedOutput> CheckedAs(const std::string& output) {
+  std::lock_guard<std::mutex> hold(checkedLock);
+  auto at = checkedOutputs.find(output);
+  if (at == checkedOutputs.end()) return std::nullopt;
+  return at->second;
+}
+
+void Remember(const std::string& output, const CheckedOutput& checked) {
+  std::lock_guard<std::mutex> hold(checkedLock);
+  checkedOutputs[output] = checked;
+}
+
+Identity FolderIdentity(int folder) {
+  struct stat st {};
+  if (fstat(folder, &st) != 0) return Identity{0, 0};
+  return Identity{st.st_dev, st.st_ino};
+}
+
+std::string NotFollowed(const std::string& output, const std::string& link) {
+  return "cannot write " + output + ": " + link +
+         " is another user's link in a folder anyone may write (sticky, as /tmp); it is not "
+         "followed";
+}
+
+std::string ChangedDuringRun(const std::string& output) {
+  return "cannot write " + output +
+         ": something else was put at its name during the run (a link or another file); it is "
+         "left as it is";
+}
+
 struct IdentityHash {
   std::size_t operator()(const Identity& i) const {
     return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(i.inode) * 1000003u ^
@@ -96,6 +144,7 @@ struct Folder {
   std::string resolved;  // realpath, or the path itself when it has none
   bool exists = false;
   bool writable = false;
+  std::string refused;  // a link on the way that is not followed
 };
 
 class Folders {
@@ -106,6 +155,8 @@ class Folders {
     Folder f;
     f.exists = IsFolder(absoluteFolder);
     f.writable = f.exists && access(absoluteFolder.c_str(), W_OK | X_OK) == 0;
+    WalkedPath walked;
+    if (WalkPath(absoluteFolder, &walked, &f.refused) == 0) close(walked.folder);
     char* resolved = realpath(absoluteFolder.c_str(), nullptr);
     f.resolved = resolved != nullptr ? resolved : absoluteFolder;
     std::free(resolved);
@@ -209,9 +260,22 @@ Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string
     std::string problem = PathProblem(out, outputs[j]);
     if (!problem.empty()) return Outcome::Failed("cannot write " + out + ": " + problem);
     // A link is written through: the new file replaces its target.
-    const std::string written = outputs[j].link ? WrittenPath(out) : out;
+    CheckedOutput checked{outputs[j].exists, outputs[j].identity, false, {}, BaseName(out)};
+    std::string written = out;
+    if (outputs[j].link) {
+      WalkedPath walked;
+      std::string refused;
+      int walk = WalkPath(out, &walked, &refused);
+      if (walk == kLinkNotFollowed) return Outcome::Failed(NotFollowed(out, refused));
+      if (walk != 0) return Outcome::Failed("cannot write " + out + ": " + std::strerror(walk));
+      written = walked.entry;
+      checked = CheckedOutput{walked.exists, Identity{walked.device, walked.inode}, true,
+                              FolderIdentity(walked.folder), walked.name};
+      close(walked.folder);
+    }
     std::string folder = FolderOf(written);
     const Folder& f = folders.Of(AbsolutePath(folder));
+    if (!f.refused.empty()) return Outcome::Failed(NotFollowed(out, f.refused));
     if (!f.exists) {
       return Outcome::Failed("cannot write " + out + ": there is no folder " + folder);
     }
@@ -235,6 +299,7 @@ Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string
                              "; give the inputs different names");
     }
     if (outputs[j].exists) identities.emplace(outputs[j].identity, j);
+    Remember(out, checked);
   }
   // The statistics file is looked at as the last of the inputs.
   auto input = [&](std::size_t i) -> const std::string& {
@@ -307,44 +372,111 @@ int MakeFolderPath(const std::string& folder, std::vector<std::string>* made, st
   return 0;
 }
 
+namespace {
+
+// mkostemp's six characters, filled in for a name opened in a folder held
+// open (there is no mkostempat).
+void FillTemporaryName(std::string* name) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6];
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    static std::atomic<unsigned> counter{0};
+    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + counter.fetch_add(7919);
+    for (unsigned char& r : random) r = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+  }
+  for (std::size_t i = 0; i < 6; ++i) {
+    (*name)[name->size() - 6 + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+  }
+}
+
+}  // namespace
+
 bool TemporaryOutput::Create(const std::string& output, std::string* error, GoneFolder gone) {
   Discard();
-  output_ = WrittenPath(output);
+  // The name is walked once, here; what it led to is held open and is what
+  // the commit replaces, whatever the name leads to by then.
+  WalkedPath walked;
+  std::string refused;
+  int walk = WalkPath(output, &walked, &refused);
+  if (walk == ENOENT && gone == GoneFolder::kMakeAgain &&
+      MakeFolderPath(FolderOf(output), nullptr, nullptr) == 0) {
+    walk = WalkPath(output, &walked, &refused);
+  }
+  if (walk == kLinkNotFollowed) {
+    *error = NotFollowed(output, refused);
+    return false;
+  }
+  if (walk != 0) {
+    *error = "cannot write " + output + ": " + std::strerror(walk);
+    return false;
+  }
+  folder_ = walked.folder;
+  name_ = walked.name;
+  output_ = walked.entry;
+  if (walked.exists && S_ISDIR(walked.mode)) {
+    *error = "cannot write " + output + ": it is a folder";
+    Discard();
+    return false;
+  }
+  if (walked.exists && !S_ISREG(walked.mode)) {
+    *error = "cannot write " + output + ": it is " + KindOf(walked.mode) +
+             (walked.throughLink ? " (through a link)" : "") + "; only regular files are written";
+    Discard();
+    return false;
+  }
+  CheckedOutput now{walked.exists, Identity{walked.device, walked.inode}, walked.throughLink,
+                    FolderIdentity(folder_), walked.name};
+  std::optional<CheckedOutput> before = CheckedAs(output);
+  if (before && (before->exists != now.exists || (now.exists && !(before->file == now.file)) ||
+                 before->throughLink != now.throughLink ||
+                 (now.throughLink && (!(before->folder == now.folder) || before->name != now.name)))) {
+    *error = ChangedDuringRun(output);
+    Discard();
+    return false;
+  }
+  checkedAs_ = output;
+  replaces_ = now.exists;
+  device_ = static_cast<std::uint64_t>(now.file.device);
+  inode_ = static_cast<std::uint64_t>(now.file.inode);
   std::string pattern = TemporaryPattern(output_);
+  std::string name = BaseName(pattern);
   // Locked while it is ours, so another run can tell it from an orphan. A
   // run that looks for orphans may find the name in the moment before the
   // lock and remove it: the lock is then taken on a file that has no name,
   // and a new one is made.
-  for (int attempt = 0; fd_ < 0; ++attempt) {
-    if (attempt == 4) {
+  for (int attempt = 0, taken = 0; fd_ < 0; ++attempt) {
+    if (taken == 4) {
       *error = "cannot write " + output + ": other runs took its temporary file each time";
+      Discard();
       return false;
     }
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    int fd = mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && gone == GoneFolder::kMakeAgain &&
-        MakeFolderPath(FolderOf(output_), nullptr, nullptr) == 0) {
-      continue;
-    }
+    FillTemporaryName(&name);
+    int fd = openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+    if (fd < 0 && errno == EEXIST && attempt < 100) continue;
     if (fd < 0) {
       *error = "cannot write " + output + ": " + std::strerror(errno);
+      Discard();
       return false;
     }
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    if (!StillNamed(fd, AT_FDCWD, buffer.data())) {
+    if (!StillNamed(fd, folder_, name.c_str())) {
       close(fd);
+      ++taken;
       continue;
     }
     fd_ = fd;
-    path_ = buffer.data();
+    temporaryName_ = name;
+    path_ = pattern.substr(0, pattern.size() - name.size()) + name;
   }
   // A file replaced keeps its permissions, and its owner and group where
   // the user may give them (root may), as it does under cp, which writes
   // into it. Owner first: a change of owner clears the set-id bits.
   struct stat existing {};
-  bool replaces = stat(output_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  bool replaces = replaces_ &&
+                  fstatat(folder_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISREG(existing.st_mode);
   if (replaces && (existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
       fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
     (void)fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
@@ -365,24 +497,63 @@ bool TemporaryOutput::Commit(std::string* error) {
     }
     fd_ = -1;
   }
-  if (rename(path_.c_str(), output_.c_str()) != 0) {
+  // Looked at again by the folder held open since the check: the file that
+  // was checked is the one replaced, and a name that was free still is.
+  struct stat now {};
+  bool present = fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!present && errno != ENOENT) {
     *error = "cannot write " + output_ + ": " + std::strerror(errno);
     Discard();
     return false;
   }
+  bool same = replaces_ ? present && S_ISREG(now.st_mode) &&
+                              static_cast<std::uint64_t>(now.st_dev) == device_ &&
+                              static_cast<std::uint64_t>(now.st_ino) == inode_
+                        : !present;
+  if (!same) {
+    *error = ChangedDuringRun(checkedAs_);
+    Discard();
+    return false;
+  }
+  // rename never follows a link at its target; over a name that was free,
+  // it must not replace what another put there since the look above.
+  int renamed = replaces_ ? renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str())
+                          : renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(),
+                                      RENAME_NOREPLACE);
+  if (renamed != 0 && !replaces_ && errno == EINVAL) {
+    // A file system without RENAME_NOREPLACE: the look above has to do.
+    renamed = renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str());
+  }
+  if (renamed != 0) {
+    *error = errno == EEXIST ? ChangedDuringRun(checkedAs_)
+                             : "cannot write " + output_ + ": " + std::strerror(errno);
+    Discard();
+    return false;
+  }
+  // What the name holds now is this run's: written again, it may be replaced.
+  struct stat made {};
+  if (lock_ >= 0 && fstat(lock_, &made) == 0 && CheckedAs(checkedAs_)) {
+    CheckedOutput was = *CheckedAs(checkedAs_);
+    was.exists = true;
+    was.file = Identity{made.st_dev, made.st_ino};
+    Remember(checkedAs_, was);
+  }
   path_.clear();
-  if (lock_ >= 0) close(lock_);
-  lock_ = -1;
+  temporaryName_.clear();
+  Discard();
   return true;
 }
 
 void TemporaryOutput::Discard() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (!path_.empty()) unlink(path_.c_str());
+  if (!temporaryName_.empty() && folder_ >= 0) unlinkat(folder_, temporaryName_.c_str(), 0);
+  temporaryName_.clear();
   path_.clear();
   if (lock_ >= 0) close(lock_);
   lock_ = -1;
+  if (folder_ >= 0) close(folder_);
+  folder_ = -1;
 }
 
 namespace {

@@ -7,12 +7,17 @@
 // same run; its folder must exist and be writable. What lies at its path is
 // taken as cp takes it: a new name, or a regular file the user may write
 // (which keeps its permissions); a symbolic link is written through to its
-// target; a folder, a device, a FIFO, a socket or a dangling link is refused.
-// A result is written to `.NAME.orvane-XXXXXX` beside NAME (beside a link's
-// target), a name that is hidden and ends in no image extension, and renamed
-// over NAME only once it was written whole.
+// target, unless another user made it in a sticky folder anyone may write
+// (link_walk.h); a folder, a device, a FIFO, a socket or a dangling link is
+// refused. A result is written to `.NAME.orvane-XXXXXX` beside NAME (beside
+// a link's target), a name that is hidden and ends in no image extension,
+// and renamed over NAME only once it was written whole, and only over the
+// file (or the free name) that the check saw: the folder is held open from
+// the temporary file's making, and a link or a file put at the name while
+// the module ran fails the output instead of redirecting it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,6 +78,15 @@ class TemporaryOutput {
   std::string path_;
   int fd_ = -1;
   int lock_ = -1;  // holds the file's flock from its making to its rename
+  // What the commit replaces: the entry name_ in the folder held open, and
+  // the file it held when it was checked (or none).
+  int folder_ = -1;
+  std::string name_;
+  std::string temporaryName_;
+  std::string checkedAs_;
+  bool replaces_ = false;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
 };
 
 // Hidden temporary files of ours in the outputs' folders that no run holds

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# End-to-end tests of the orvane command against what another user or the
+# system does to a run while it runs: links planted in a shared folder, a
+# host that stops answering, statistics files of the wrong length, signals
+# at many moments. One case a run, each in its own Wine prefix with its own
+# X display (run_in_prefix.sh), as cli_test.sh's cases:
+#   hostile_runs_test.sh CASE
+set -uo pipefail
+case_name=$1
+source_dir=${ORVANE_SOURCE:?}
+dist=${ORVANE_DIST:?}
+orvane=${ORVANE_COMMAND:-$dist/orvane}
+probe_dir=${ORVANE_PROBE_DIR:?}
+pass=$probe_dir/probe_pass_through.8bf
+waits=$probe_dir/probe_waits.8bf
+py=/usr/bin/python3
+examples=$source_dir/examples
+work=${ORVANE_WORK:?}/hostile
+mkdir -p "$work"
+cd "$work" || exit 1
+"$py" "$source_dir/tests/cli/images.py" make "$work"
+stats_file=$WINEPREFIX/drive_c/e11hh33
+failures=0
+
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+run() {
+  "$orvane" "$@" >"$work/stdout" 2>"$work/stderr"
+  code=$?
+}
+
+expect_ok() {
+  run "$@"
+  [ "$code" -eq 0 ] || fail "orvane $* exited $code: $(cat "$work/stderr")"
+}
+
+prefix_pids() {
+  local pid
+  for pid in $(pgrep ${2:+-f} "$1" || true); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+}
+
+# Waits until COUNT hosts of this prefix have MODULE loaded, up to a minute;
+# their ids on stdout.
+wait_for_loaded_hosts() {
+  local count=$1 module=$2 pid loaded
+  for _ in $(seq 1 1200); do
+    loaded=()
+    for pid in $(prefix_pids 'orvane-host\.exe' full); do
+      grep -qF -- "$module" "/proc/$pid/maps" 2>/dev/null && loaded+=("$pid")
+    done
+    [ "${#loaded[@]}" -ge "$count" ] && { echo "${loaded[*]}"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits up to LIMIT seconds for the command PID to end, its status in $code.
+wait_bounded() {
+  local pid=$1 limit=$2
+  for _ in $(seq 1 $((limit * 20))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "the command did not end within $limit s: $(tail -c 600 "$work/stdout") $(cat "$work/stderr")"
+    kill -KILL "$pid"
+  fi
+  wait "$pid"
+  code=$?
+}
+
+wait_for_no_host() {
+  for _ in $(seq 1 600); do
+    [ -z "$(prefix_pids 'orvane-host\.exe' full)" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# A user who is neither root nor the shared folder's owner, made for the
+# case when there is none, and removed again.
+other_user=orvane-planter
+made_user=0
+make_other_user() {
+  id -u "$other_user" >/dev/null 2>&1 && return 0
+  useradd --system --no-create-home --shell /usr/sbin/nologin "$other_user" 2>/dev/null
+  id -u "$other_user" >/dev/null 2>&1 || return 1
+  made_user=1
+}
+as_other() { runuser -u "$other_user" -- "$@"; }
+
+# As root, a result, the LUT and a clip go into a sticky folder anyone may
+# write (as /tmp). Another user plants links at their names while the
+# module pauses: to a file of root's, to a device node. Nothing they lead to
+# changes, each output is refused in one line, exit 1; the untouched result
+# is still written. Planted before the run, the links are refused before it.
+case_shared_links() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "shared-links: skipped: planting another user's links needs root (to add a user)"
+    return 0
+  fi
+  make_other_user || { fail "cannot add the user $other_user"; return; }
+  local shared
+  shared=$(mktemp -d /tmp/orvane-shared-XXXXXX)
+  chmod 1777 "$shared"
+  echo "root's own words" >"$work/important.txt"
+  chmod 644 "$work/important.txt"
+  mknod "$work/device" c 1 3
+  chmod 755 "$work"
+  ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -pix_fmt yuv420p "$work/clip.mp4"
+  expect_ok analyze "$examples/coffee.jpg"
+
+  # A series writes its LUT first and ends when that fails: one run for a
+  # planted result, one for a planted LUT.
+  "$orvane" apply --series "$work/gradient.png" "$work/photo.png" --out-dir "$shared" \
+    --cube "$shared/look.cube" >"$work/stdout" 2>"$work/stderr" &
+  local pid=$!
+  wait_for_loaded_hosts 1 Orvane.8bf >/dev/null || fail "the series: no host loaded the module"
+  as_other ln -s "$work/important.txt" "$shared/gradient.png"
+  wait_bounded "$pid" 90
+  [ "$code" -eq 1 ] || fail "a link planted mid-run at a result: exit $code: $(cat "$work/stderr")"
+  [ "$(grep -c . "$work/stderr")" -eq 1 ] && grep -qF "orvane: cannot write $shared/gradient.png: " "$work/stderr" ||
+    fail "the planted result not said in one line: $(cat "$work/stderr")"
+  [ -f "$shared/photo.png" ] && [ ! -L "$shared/photo.png" ] && [ -s "$shared/look.cube" ] ||
+    fail "the outputs no link took were not written"
+
+  "$orvane" apply --series "$work/photo.png" --cube "$shared/planted.cube" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  wait_for_loaded_hosts 1 Orvane.8bf >/dev/null || fail "the LUT: no host loaded the module"
+  as_other ln -s "$work/important.txt" "$shared/planted.cube"
+  wait_bounded "$pid" 90
+  [ "$code" -eq 1 ] && [ "$(grep -c . "$work/stderr")" -eq 1 ] &&
+    grep -qF "orvane: cannot write $shared/planted.cube: " "$work/stderr" ||
+    fail "a link planted mid-run at the LUT: exit $code: $(cat "$work/stderr")"
+  [ "$(cat "$work/important.txt")" = "root's own words" ] || fail "a link planted mid-run redirected a write into root's file"
+
+  "$orvane" apply "$work/clip.mp4" -o "$shared/graded.mp4" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  wait_for_loaded_hosts 1 Orvane.8bf >/dev/null || fail "the clip: no host loaded the module"
+  as_other ln -s "$work/device" "$shared/graded.mp4"
+  wait_bounded "$pid" 90
+  [ "$code" -eq 1 ] || fail "a link to a device planted mid-run: exit $code: $(cat "$work/stderr")"
+  [ -c "$work/device" ] || fail "the device node became $(stat -c %F "$work/device")"
+  [ "$(grep -c . "$work/stderr")" -eq 1 ] && grep -qF "orvane: cannot write $shared/graded.mp4: " "$work/stderr" ||
+    fail "the clip's refusal not one line: $(cat "$work/stderr")"
+
+  # The same links, there before the run: refused before any host starts.
+  run apply --series "$work/gradient.png" "$work/photo.png" --out-dir "$shared" --cube "$shared/look.cube"
+  [ "$code" -eq 1 ] && [ "$(grep -c . "$work/stderr")" -eq 1 ] &&
+    grep -qF "is another user's link in a folder anyone may write" "$work/stderr" ||
+    fail "links planted before the run: exit $code: $(cat "$work/stderr")"
+  [ "$(cat "$work/important.txt")" = "root's own words" ] || fail "a link planted before the run redirected a write"
+  [ -z "$(find "$shared" -name '.*.orvane-*')" ] || fail "temporary files left in the shared folder"
+  rm -rf "$shared"
+  [ "$made_user" -eq 1 ] && userdel "$other_user" 2>/dev/null
+}
+
+declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
+"case_${case_name//-/_}"
+echo "$case_name: $failures failure(s)"
+[ "$failures" -eq 0 ]
