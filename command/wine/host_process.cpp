@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "command/os/child_spawn.h"
@@ -22,6 +23,21 @@ namespace {
 // A module stops at its next abort test, after the pause of the pass in
 // hand: a few seconds. Beyond this the host is taken to be stuck.
 constexpr long long kStopGraceMs = 20000;
+// A host that neither reads nor writes for this long past the module's
+// pause (about three seconds) is stopped (SIGSTOP) or stuck: it is ended as
+// a dead one, so a batch goes on without it instead of waiting for ever.
+constexpr long long kModulePauseMs = 3000;
+constexpr long long kSilenceLimitMs = kModulePauseMs + 30000;
+
+// The limit, or the one tests set through kSilenceLimitVariable.
+long long SilenceLimitMs() {
+  const char* set = std::getenv(kSilenceLimitVariable);
+  if (set == nullptr || *set == 0) return kSilenceLimitMs;
+  char* end = nullptr;
+  double seconds = std::strtod(set, &end);
+  if (end == set || *end != 0 || !(seconds > 0) || seconds > 86400) return kSilenceLimitMs;
+  return static_cast<long long>(seconds * 1000);
+}
 constexpr long long kQuitGraceMs = 10000;
 constexpr std::size_t kErrorTailBytes = 4096;
 constexpr int kPipeBytes = 1 << 20;
@@ -97,6 +113,13 @@ bool HostProcess::WaitReady(int fd) {
       long long left = deadlineMs_ - NowMs();
       if (left <= 0) return false;
       if (left < timeout) timeout = static_cast<int>(left);
+    } else if (silenceLimitMs_ > 0 && NowMs() - lastHeardMs_ > silenceLimitMs_) {
+      // Killed with its group: a stopped process ends on SIGKILL too.
+      silent_ = true;
+      abandoned_ = true;
+      kill(-pid_, SIGKILL);
+      kill(pid_, SIGKILL);
+      return false;
     }
     int ready = poll(fds, static_cast<nfds_t>(n), timeout);
     if (ready < 0 && errno != EINTR) return false;
@@ -139,6 +162,7 @@ bool HostProcess::WriteAll(const std::uint8_t* from, std::size_t n) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return false;
     }
+    lastHeardMs_ = NowMs();
     from += written;
     n -= static_cast<std::size_t>(written);
   }
@@ -154,6 +178,7 @@ bool HostProcess::ReadAll(std::uint8_t* into, std::size_t n) {
       return false;
     }
     if (got == 0) return false;
+    lastHeardMs_ = NowMs();
     into += got;
     n -= static_cast<std::size_t>(got);
   }
@@ -172,6 +197,9 @@ Outcome HostProcess::Exchange(const HostRequest& request, HostAnswer* answer, st
   stopSent_ = false;
   requestSent_ = false;
   deadlineMs_ = 0;
+  // A dialog waits for the user, however long they take.
+  silenceLimitMs_ = request.showDialog ? 0 : SilenceLimitMs();
+  lastHeardMs_ = NowMs();
   ByteWriter writer{this, [](void* self, const std::uint8_t* from, std::size_t n) {
                       return static_cast<HostProcess*>(self)->WriteAll(from, n);
                     }};
@@ -186,6 +214,12 @@ Outcome HostProcess::Exchange(const HostRequest& request, HostAnswer* answer, st
   // The waits above saw the signal, or it came with the last bytes.
   if (StopSignal() != 0) return Outcome::Stopped();
   if (status == FrameStatus::kOk) return Outcome::Done();
+  if (silent_) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(silenceLimitMs_) / 1000);
+    return Outcome::Failed(std::string("the host program gave no answer for ") + seconds +
+                           " s (stopped or stuck); it was ended");
+  }
   std::string death = Death();
   if (death == "ended") return Outcome::Failed("the host program ended without answering");
   if (!death.empty()) {

@@ -18,6 +18,10 @@
 #include "command/wine/pixel_slot.h"
 #include "host/protocol.h"
 
+// For tests only: the seconds a host may stay silent in an exchange before
+// it is taken for dead (by default the module's pause and 30 s more).
+constexpr char kSilenceLimitVariable[] = "ORVANE_TEST_HOST_SILENCE_SECONDS";
+
 struct HostLaunch {
   std::vector<std::string> argv;         // argv[0] is looked up on PATH
   std::vector<std::string> environment;  // "NAME=VALUE", the whole environment
@@ -36,7 +40,10 @@ class HostProcess {
   Outcome Start(const HostLaunch& launch);
 
   // Sends the request and reads its answer into *answer: done; failed when
-  // the host died or broke the protocol (the failure says how); stopped when
+  // the host died or broke the protocol (the failure says how), or said
+  // nothing for far longer than the module's pause (it is then ended, and
+  // no longer running(); a request that shows the dialog waits for ever);
+  // stopped when
   // a stop signal came before the answer was in. When the signal arrives
   // while the host works on the request, the host gets a stop frame and its
   // answer is still read (the module ends through its abort test), within a
@@ -85,5 +92,8 @@ class HostProcess {
   bool hostGone_ = false;
   bool abandoned_ = false;  // its main thread ended: killed, maybe not reaped yet
   long long deadlineMs_ = 0;  // after a stop: when to give up on the answer (0: none)
+  long long silenceLimitMs_ = 0;  // 0: none
+  long long lastHeardMs_ = 0;     // when the host last read or wrote a byte
+  bool silent_ = false;           // ended for its silence
   int status_ = 0;
 };

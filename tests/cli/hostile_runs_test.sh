@@ -160,6 +160,33 @@ case_shared_links() {
   [ "$made_user" -eq 1 ] && userdel "$other_user" 2>/dev/null
 }
 
+# One host of a batch stopped (SIGSTOP): after the silence a host is
+# allowed (shortened here, as tests may), its image fails, named, and a new
+# host takes the rest; nothing waits for ever.
+case_stopped_host() {
+  local -a batch=()
+  for i in $(seq 1 40); do
+    cp "$work/gradient.png" "$work/b$i.png"
+    batch+=("$work/b$i.png")
+  done
+  ORVANE_TEST_HOST_SILENCE_SECONDS=3 "$orvane" apply "${batch[@]}" --out-dir "$work/stopped-host" \
+    --plugin "$pass" --jobs 2 >"$work/stdout" 2>"$work/stderr" &
+  local pid=$! hosts
+  hosts=$(wait_for_loaded_hosts 1 probe_pass_through.8bf) || fail "the batch: no host loaded its module"
+  local stopped=${hosts%% *}
+  kill -STOP "$stopped"
+  wait_bounded "$pid" 60
+  kill -CONT "$stopped" 2>/dev/null
+  [ "$code" -eq 1 ] || fail "a stopped host: exit $code: $(cat "$work/stderr")"
+  grep -qx 'applied 39 of 40 images, 1 failed' "$work/stdout" ||
+    fail "a stopped host: not the count wanted: $(tail -3 "$work/stdout")"
+  [ "$(grep -c . "$work/stderr")" -eq 1 ] &&
+    grep -qE "^orvane: $work/b[0-9]+\.png: the host program gave no answer for 3 s \(stopped or stuck\); it was ended; a new host program takes the next image$" "$work/stderr" ||
+    fail "the stopped host's image not said in one line: $(cat "$work/stderr")"
+  [ "$(find "$work/stopped-host" -type f | wc -l)" -eq 39 ] || fail "a stopped host: not 39 results"
+  wait_for_no_host || fail "a stopped host: a host is left"
+}
+
 declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
 "case_${case_name//-/_}"
 echo "$case_name: $failures failure(s)"
