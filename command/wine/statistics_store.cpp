@@ -33,6 +33,15 @@ bool ReadHead(const std::string& path, StatisticsBytes* bytes, std::string* erro
              (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
     return false;
   }
+  // Exactly the record: a longer file is no statistics file either, and a
+  // copy of its head would cut it.
+  if (st.st_size != static_cast<off_t>(kStatisticsFileBytes)) {
+    close(fd);
+    *error = "the statistics file " + path + " is damaged or not one that analyze wrote (" +
+             std::to_string(st.st_size) + " bytes, not " + std::to_string(kStatisticsFileBytes) +
+             ")";
+    return false;
+  }
   bytes->fill(0);
   std::size_t have = 0;
   while (have < bytes->size()) {
@@ -255,13 +264,38 @@ bool LentStatistics::PutAside(const WinePrefix& prefix, std::string* error) {
     lent_ = true;
     return true;
   }
-  if (!S_ISREG(st.st_mode) || st.st_size > kMostKeptBytes) return true;
+  if (!S_ISREG(st.st_mode)) return true;
+  std::string journal = OwnStatisticsJournal(prefix);
+  if (st.st_size > kMostKeptBytes) {
+    // Too large to copy: the file itself goes aside under the journal's
+    // name (a rename copies nothing and needs no room) and comes back so.
+    if (rename(statistics.c_str(), journal.c_str()) != 0) {
+      *error = "cannot put the Wine prefix's statistics file " + statistics + " aside: " +
+               std::strerror(errno);
+      return false;
+    }
+    SyncFolderOf(journal);
+    lent_ = true;
+    return true;
+  }
   std::vector<char> own(static_cast<std::size_t>(st.st_size));
   int fd = open(statistics.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  bool read_whole = fd >= 0 && read(fd, own.data(), own.size()) == static_cast<ssize_t>(own.size());
+  int readError = fd < 0 ? errno : 0;
+  std::size_t have = 0;
+  while (fd >= 0 && have < own.size()) {
+    ssize_t got = read(fd, own.data() + have, own.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) readError = errno;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
   if (fd >= 0) close(fd);
-  if (!read_whole) return true;
-  std::string journal = OwnStatisticsJournal(prefix);
+  // Never lent without its copy: the file would not come back.
+  if (have < own.size()) {
+    *error = "cannot read the Wine prefix's statistics file " + statistics + ": " +
+             (readError != 0 ? std::strerror(readError) : "it changed while it was read");
+    return false;
+  }
   if (!WriteAtomically(journal, own.data(), own.size(), error, true)) return false;
   SyncFolderOf(journal);
   lent_ = true;

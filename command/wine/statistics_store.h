@@ -28,11 +28,12 @@ using StoredDistributions = std::array<ChannelDistribution, 3>;
 bool ReadStoredDistributions(const std::string& path, StoredDistributions* stored,
                              std::string* error);
 
-// A file Apply would take: at least 4096 bytes, and a seed slot holding a
-// whole number from 0 to 2^24 - 1. One line naming the problem otherwise.
+// A file Apply would take: exactly 4096 bytes (a longer one is refused, not
+// cut), and a seed slot holding a whole number from 0 to 2^24 - 1. One line
+// naming the problem otherwise.
 bool CheckStatisticsFile(const std::string& path, std::string* error);
 
-// Copies a statistics file (its first 4096 bytes) to `to` atomically: a
+// Copies a statistics file (exactly 4096 bytes) to `to` atomically: a
 // hidden temporary file beside it, renamed over it.
 bool CopyStatistics(const std::string& from, const std::string& to, std::string* error);
 

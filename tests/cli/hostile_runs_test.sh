@@ -187,6 +187,31 @@ case_stopped_host() {
   wait_for_no_host || fail "a stopped host: a host is left"
 }
 
+# Statistics files of the wrong length: a --stats FILE one byte longer than
+# the record, its first 4096 bytes valid, is refused by apply and never cut
+# by analyze; a prefix file of more than a megabyte is put back by apply
+# --stats exactly as it was.
+case_stats_lengths() {
+  expect_ok analyze "$examples/coffee.jpg" --stats "$work/good.stats"
+  { cat "$work/good.stats"; printf x; } >"$work/long.stats"
+  local before
+  before=$(md5sum <"$work/long.stats")
+  run apply "$work/gradient.png" -o "$work/by-long.png" --stats "$work/long.stats" --plugin "$pass"
+  [ "$code" -eq 1 ] && [ "$(grep -c . "$work/stderr")" -eq 1 ] && grep -qF "4097 bytes, not 4096" "$work/stderr" ||
+    fail "apply --stats of 4097 bytes: exit $code: $(cat "$work/stderr")"
+  [ ! -e "$work/by-long.png" ] || fail "apply --stats of 4097 bytes wrote a result"
+  run analyze "$examples/coffee.jpg" --stats "$work/long.stats" --plugin "$pass"
+  [ "$code" -eq 1 ] && grep -qF "is not a statistics file; it is left alone" "$work/stderr" ||
+    fail "analyze --stats into 4097 bytes: exit $code: $(cat "$work/stderr")"
+  [ "$(md5sum <"$work/long.stats")" = "$before" ] || fail "analyze --stats cut a 4097-byte file"
+
+  head -c 1500000 /dev/urandom >"$stats_file"
+  before=$(md5sum <"$stats_file")
+  expect_ok apply "$work/gradient.png" -o "$work/by-good.png" --stats "$work/good.stats" --plugin "$pass"
+  [ "$(md5sum <"$stats_file")" = "$before" ] || fail "the prefix's file of 1.5 MB was not put back after apply --stats"
+  [ -z "$(find "$WINEPREFIX/drive_c" -maxdepth 1 -name 'e11hh33.orvane-*')" ] || fail "a journal was left beside the prefix's file"
+}
+
 declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
 "case_${case_name//-/_}"
 echo "$case_name: $failures failure(s)"

@@ -1,5 +1,5 @@
 // statistics_store_test.cpp - a --stats file is taken as Apply takes one:
-// 4096 bytes or more, and a whole number from 0 to 2^24 - 1 in the seed slot.
+// exactly 4096 bytes, and a whole number from 0 to 2^24 - 1 in the seed slot.
 #include "command/wine/statistics_store.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,6 @@ std::string Write(const std::string& name, float seed, std::size_t size = 4096) 
 TEST(StatisticsFile, CheckedAsApplyChecksIt) {
   std::string error;
   EXPECT_TRUE(CheckStatisticsFile(Write("good", 2960000.0f), &error)) << error;
-  EXPECT_TRUE(CheckStatisticsFile(Write("longer", 0.0f, 5000), &error)) << error;
   const std::vector<std::pair<std::string, float>> damaged = {
       {"fraction", 12.5f},
       {"negative", -1.0f},
@@ -43,19 +42,29 @@ TEST(StatisticsFile, CheckedAsApplyChecksIt) {
     EXPECT_FALSE(CheckStatisticsFile(Write(name, seed), &error)) << name;
     EXPECT_NE(error.find("damaged"), std::string::npos) << error;
   }
-  EXPECT_FALSE(CheckStatisticsFile(Write("short", 1.0f, 4095), &error));
-  EXPECT_NE(error.find("4095 bytes"), std::string::npos) << error;
+  // Not exactly the record: refused, however valid its first 4096 bytes.
+  for (std::size_t size : {std::size_t{4095}, std::size_t{4097}, std::size_t{5000}}) {
+    EXPECT_FALSE(CheckStatisticsFile(Write("sized", 1.0f, size), &error)) << size;
+    EXPECT_NE(error.find(std::to_string(size) + " bytes, not 4096"), std::string::npos) << error;
+  }
   EXPECT_FALSE(CheckStatisticsFile(::testing::TempDir() + "missing", &error));
 }
 
+// A copy is of the whole record, or none: a longer file is never cut to fit
+// (analyze --stats into it, apply --stats from it), and the target stays.
 TEST(StatisticsFile, CopiedWholeAndAtomically) {
-  std::string from = Write("from", 7.0f, 5000);
+  std::string from = Write("from", 7.0f);
   std::string to = ::testing::TempDir() + "copied";
   std::string error;
   ASSERT_TRUE(CopyStatistics(from, to, &error)) << error;
   std::ifstream in(to, std::ios::binary | std::ios::ate);
   EXPECT_EQ(in.tellg(), 4096);
   EXPECT_TRUE(CheckStatisticsFile(to, &error));
+  std::string longer = Write("longer", 7.0f, 4097);
+  EXPECT_FALSE(CopyStatistics(longer, to, &error));
+  EXPECT_NE(error.find("4097 bytes"), std::string::npos) << error;
+  std::ifstream still(to, std::ios::binary | std::ios::ate);
+  EXPECT_EQ(still.tellg(), 4096);
 }
 
 std::string Read(const std::string& path) {
