@@ -147,6 +147,10 @@ Outcome StatisticsLock::Take(const WinePrefix& prefix, bool exclusive) {
   bool said = false;
   Outcome held = Wait(exclusive ? LOCK_EX : LOCK_SH, prefix, &said);
   if (!held.done()) return held;
+  // The copies beside the prefix's file that a killed run was writing (the
+  // lent file, the journal): a live run holds its own by a lock of their
+  // own, so only those of dead runs go.
+  RemoveOrphanedTemporaries({Job{"", prefix.statistics}});
   // A journal seen under any lock was left by a run that is gone: runs that
   // lend hold the lock alone. Putting it back needs the lock alone too.
   for (;;) {

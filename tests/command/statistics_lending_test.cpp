@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "command/os/output_files.h"
 #include "command/wine/statistics_store.h"
 
 namespace {
@@ -83,6 +84,25 @@ TEST_F(Lending, AFileNotExactlyARecordIsNeverLent) {
     EXPECT_EQ(Read(prefix_.statistics), own);
     EXPECT_EQ(Read(user).size(), size);
   }
+}
+
+// A run killed while it wrote the lent copy or the journal leaves a hidden
+// temporary file beside the prefix's file: the next run to take the lock
+// removes it, and never one a live run is writing.
+TEST_F(Lending, ADeadRunsTemporaryFilesInThePrefixAreSwept) {
+  const std::string drive = dir_ + "/drive_c/";
+  const std::string dead[] = {drive + ".e11hh33.orvane-AbC123",
+                              drive + ".e11hh33.orvane-own.orvane-XyZ789"};
+  for (const std::string& path : dead) std::ofstream(path) << "left";
+  TemporaryOutput live;
+  std::string error;
+  ASSERT_TRUE(live.Create(prefix_.statistics, &error)) << error;
+  for (bool exclusive : {false, true}) {
+    StatisticsLock lock;
+    ASSERT_TRUE(lock.Take(prefix_, exclusive).done());
+  }
+  for (const std::string& path : dead) EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
+  EXPECT_EQ(access(live.path().c_str(), F_OK), 0);
 }
 
 }  // namespace
