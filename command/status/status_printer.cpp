@@ -116,8 +116,11 @@ void StatusPrinter::Flush() {
 }
 
 StatusPrinter& Status() {
-  static StatusPrinter printer(stdout, stderr, isatty(STDOUT_FILENO) != 0);
-  return printer;
+  // Never destroyed: exit() runs the static destructors while threads that
+  // are not ours (libvips', GLib's, a codec's) may still write to stderr,
+  // which leads here, and a stop can end the run at any point of a batch.
+  static StatusPrinter* printer = new StatusPrinter(stdout, stderr, isatty(STDOUT_FILENO) != 0);
+  return *printer;
 }
 
 namespace {

@@ -38,7 +38,7 @@ foreach(file IN LISTS ORVANE_CLI_FILES)
 endforeach()
 
 # Runs another user or the system disturbs (hostile_runs_test.sh).
-set(ORVANE_HOSTILE_CASES shared-links stopped-host stats-lengths)
+set(ORVANE_HOSTILE_CASES shared-links stopped-host stats-lengths stop-points)
 foreach(case IN LISTS ORVANE_HOSTILE_CASES)
   add_test(NAME cli.${case}
            COMMAND ${ORVANE_ROOT}/tests/wine/run_in_prefix.sh ${CMAKE_CURRENT_LIST_DIR}/hostile_runs_test.sh ${case})

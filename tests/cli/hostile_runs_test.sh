@@ -212,6 +212,45 @@ case_stats_lengths() {
   [ -z "$(find "$WINEPREFIX/drive_c" -maxdepth 1 -name 'e11hh33.orvane-*')" ] || fail "a journal was left beside the prefix's file"
 }
 
+# SIGTERM at many moments of an apply with a page and a statistics file of
+# its own (the host starting, the images in hand, their saves, the page
+# made and moved into place): each run ends with 143 (or 0, done before the
+# signal), never a crash or a sanitizer's report, and leaves no page's
+# hidden folder, no journal, and the prefix's file as it was.
+case_stop_points() {
+  local -a batch=()
+  for i in 1 2 3 4 5 6; do
+    cp "$work/photo.png" "$work/s$i.png"
+    batch+=("$work/s$i.png")
+  done
+  expect_ok analyze "$work/gradient.png" --stats "$work/ref.stats"
+  printf 'the prefix own' >"$stats_file"
+  local before delay ended=0 stopped=0
+  before=$(md5sum <"$stats_file")
+  for delay in 0.05 0.15 0.25 0.35 0.45 0.55 0.65 0.75 0.85 1.0 1.2 1.4 1.7 2.0; do
+    rm -rf "$work/stop-out" "$work/stop-page"
+    "$orvane" apply "${batch[@]}" --out-dir "$work/stop-out" --report "$work/stop-page" \
+      --stats "$work/ref.stats" --plugin "$pass" --jobs 2 >"$work/stdout" 2>"$work/stderr" &
+    local pid=$!
+    sleep "$delay"
+    kill -TERM "$pid" 2>/dev/null
+    wait_bounded "$pid" 60
+    case $code in
+      0) ended=$((ended + 1)) ;;
+      143) stopped=$((stopped + 1)) ;;
+      *) fail "SIGTERM after $delay s: exit $code: $(cat "$work/stderr")" ;;
+    esac
+    if grep -qE 'Sanitizer|runtime error' "$work/stderr"; then
+      fail "SIGTERM after $delay s: $(grep -m3 -E 'ERROR|runtime error|#[0-3] ' "$work/stderr")"
+    fi
+    [ -z "$(find "$work" -maxdepth 1 -name '.stop-page.orvane-*')" ] || fail "SIGTERM after $delay s: the page's hidden folder was left"
+    [ -z "$(find "$WINEPREFIX/drive_c" -maxdepth 1 -name '*e11hh33.orvane-*')" ] || fail "SIGTERM after $delay s: a journal or copy was left in the prefix"
+    [ "$(md5sum <"$stats_file")" = "$before" ] || fail "SIGTERM after $delay s: the prefix's file was not put back"
+    wait_for_no_host || fail "SIGTERM after $delay s: a host is left"
+  done
+  [ "$stopped" -gt 3 ] || fail "only $stopped of the runs were stopped ($ended ended first)"
+}
+
 declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
 "case_${case_name//-/_}"
 echo "$case_name: $failures failure(s)"
