@@ -90,7 +90,7 @@ int WalkPath(const std::string& path, WalkedPath* walked, std::string* refused) 
         walked->mode = st.st_mode;
         walked->name = name;
         walked->folder = at;
-        walked->entry = walked->throughLink ? (name == ".." ? FolderOf(here) : here) : path;
+        walked->entry = walked->lastIsLink ? (name == ".." ? FolderOf(here) : here) : path;
         close(next);
         return 0;
       }
@@ -103,7 +103,7 @@ int WalkPath(const std::string& path, WalkedPath* walked, std::string* refused) 
       if (errno != ENOENT || !last) return fail(errno);
       walked->name = name;
       walked->folder = at;
-      walked->entry = walked->throughLink ? Joined(here, name) : path;
+      walked->entry = walked->lastIsLink ? Joined(here, name) : path;
       return 0;
     }
     if (S_ISLNK(st.st_mode)) {
@@ -125,6 +125,9 @@ int WalkPath(const std::string& path, WalkedPath* walked, std::string* refused) 
       }
       PutFirst(target, &left);
       if (left.empty()) left.push_back(".");
+      // The first link met as the last name is the path's own: what follows
+      // at the end of the walk are its target's names.
+      if (last) walked->lastIsLink = true;
       walked->throughLink = true;
       continue;
     }
@@ -135,7 +138,7 @@ int WalkPath(const std::string& path, WalkedPath* walked, std::string* refused) 
       walked->mode = st.st_mode;
       walked->name = name;
       walked->folder = at;
-      walked->entry = walked->throughLink ? Joined(here, name) : path;
+      walked->entry = walked->lastIsLink ? Joined(here, name) : path;
       return 0;
     }
     if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);

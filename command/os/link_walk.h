@@ -15,9 +15,10 @@
 
 struct WalkedPath {
   int folder = -1;           // O_PATH descriptor of the folder the path ends in (caller closes)
-  std::string entry;         // the path of the last entry: as typed, or resolved once a link was followed
+  std::string entry;         // the path of the last entry: as typed, or resolved when lastIsLink
   std::string name;          // the last entry's name, in folder ("." or ".." when the path ends so)
   bool throughLink = false;  // a link was followed on the way
+  bool lastIsLink = false;   // the path's own last name was a link (and was followed)
   bool exists = false;       // something other than a link is at name
   dev_t device = 0;
   ino_t inode = 0;

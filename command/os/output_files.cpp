@@ -93,7 +93,7 @@ struct Identity {
 struct CheckedOutput {
   bool exists = false;
   Identity file{};
-  bool throughLink = false;
+  bool throughLink = false;  // the output's own name was a link
   Identity folder{};
   std::string name;
 };
@@ -269,8 +269,8 @@ Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string
       if (walk == kLinkNotFollowed) return Outcome::Failed(NotFollowed(out, refused));
       if (walk != 0) return Outcome::Failed("cannot write " + out + ": " + std::strerror(walk));
       written = walked.entry;
-      checked = CheckedOutput{walked.exists, Identity{walked.device, walked.inode}, true,
-                              FolderIdentity(walked.folder), walked.name};
+      checked = CheckedOutput{walked.exists, Identity{walked.device, walked.inode},
+                              walked.lastIsLink, FolderIdentity(walked.folder), walked.name};
       close(walked.folder);
     }
     std::string folder = FolderOf(written);
@@ -420,11 +420,11 @@ bool TemporaryOutput::Create(const std::string& output, std::string* error, Gone
   }
   if (walked.exists && !S_ISREG(walked.mode)) {
     *error = "cannot write " + output + ": it is " + KindOf(walked.mode) +
-             (walked.throughLink ? " (through a link)" : "") + "; only regular files are written";
+             (walked.lastIsLink ? " (through a link)" : "") + "; only regular files are written";
     Discard();
     return false;
   }
-  CheckedOutput now{walked.exists, Identity{walked.device, walked.inode}, walked.throughLink,
+  CheckedOutput now{walked.exists, Identity{walked.device, walked.inode}, walked.lastIsLink,
                     FolderIdentity(folder_), walked.name};
   std::optional<CheckedOutput> before = CheckedAs(output);
   if (before && (before->exists != now.exists || (now.exists && !(before->file == now.file)) ||

@@ -49,15 +49,17 @@ TEST_F(LinkWalk, EndsWhereTheKernelsLookupEnds) {
     std::string entry;  // where it ends
     bool exists;
     bool throughLink;
+    bool lastIsLink;  // the entry is then the link's target, resolved
   } cases[] = {
-      {P("a/b/file"), P("a/b/file"), true, false},
-      {P("a/b/../b/./file"), P("a/b/../b/./file"), true, false},
-      {P("a/rel"), P("a/b/file"), true, true},
-      {P("chain"), P("a/b/file"), true, true},
-      {P("abs-folder/file"), P("a/b/file"), true, true},
-      {P("abs-folder/../b/file"), P("a/b/file"), true, true},
-      {P("to-new"), P("a/b/new"), false, true},
-      {P("a/b/new"), P("a/b/new"), false, false},
+      {P("a/b/file"), P("a/b/file"), true, false, false},
+      {P("a/b/../b/./file"), P("a/b/../b/./file"), true, false, false},
+      {P("a/rel"), P("a/b/file"), true, true, true},
+      {P("chain"), P("a/b/file"), true, true, true},
+      {P("abs-folder/file"), P("abs-folder/file"), true, true, false},
+      {P("abs-folder/../b/file"), P("abs-folder/../b/file"), true, true, false},
+      {P("abs-folder/../rel"), P("a/b/file"), true, true, true},
+      {P("to-new"), P("a/b/new"), false, true, true},
+      {P("a/b/new"), P("a/b/new"), false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -67,6 +69,7 @@ TEST_F(LinkWalk, EndsWhereTheKernelsLookupEnds) {
     EXPECT_EQ(walked.entry, c.entry);
     EXPECT_EQ(walked.exists, c.exists);
     EXPECT_EQ(walked.throughLink, c.throughLink);
+    EXPECT_EQ(walked.lastIsLink, c.lastIsLink);
     if (c.exists) {
       EXPECT_EQ(walked.inode, file.st_ino);
       struct stat named {};

@@ -162,16 +162,24 @@ TEST_F(SharedFolder, AnotherUsersLinkThereIsNotFollowed) {
 }
 
 // The check's word holds for one run: an output written, then written again
-// in the same run, replaces its own file.
-TEST_F(SharedFolder, AnOutputWrittenTwiceReplacesItsOwnFile) {
-  std::string out = P("shared/twice.png");
-  ASSERT_TRUE(Check(out).done());
-  for (int i = 0; i < 2; ++i) {
-    TemporaryOutput t;
-    std::string error;
-    ASSERT_TRUE(t.Create(out, &error)) << error;
-    ASSERT_TRUE(t.Commit(&error)) << error;
+// in the same run, replaces its own file; one whose folder is reached through
+// a link (ours) is written as ever, new or replaced, and named as typed.
+TEST_F(SharedFolder, WhatWasCheckedIsWrittenAsEver) {
+  ASSERT_EQ(symlink(P("shared").c_str(), P("via").c_str()), 0);
+  std::ofstream(P("shared/old.png")) << "old";
+  for (const char* name : {"shared/twice.png", "via/new.png", "via/old.png"}) {
+    SCOPED_TRACE(name);
+    std::string out = P(name);
+    ASSERT_TRUE(Check(out).done()) << Check(out).failure();
+    for (int i = 0; i < 2; ++i) {
+      TemporaryOutput t;
+      std::string error;
+      ASSERT_TRUE(t.Create(out, &error)) << error;
+      EXPECT_EQ(t.path().rfind(P(name).substr(0, P(name).rfind('/') + 1), 0), 0u) << t.path();
+      ASSERT_TRUE(t.Commit(&error)) << error;
+    }
   }
+  EXPECT_EQ(Read("shared/old.png"), "");
 }
 
 }  // namespace
