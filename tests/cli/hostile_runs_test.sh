@@ -82,15 +82,13 @@ wait_for_no_host() {
   return 1
 }
 
-# A user who is neither root nor the shared folder's owner, made for the
-# case when there is none, and removed again.
-other_user=orvane-planter
-made_user=0
+# A user who is neither root nor the shared folder's owner, made for this
+# run alone (runs of other trees may be at the same point), removed again.
+other_user=orvane-p$$
 make_other_user() {
-  id -u "$other_user" >/dev/null 2>&1 && return 0
   useradd --system --no-create-home --shell /usr/sbin/nologin "$other_user" 2>/dev/null
   id -u "$other_user" >/dev/null 2>&1 || return 1
-  made_user=1
+  trap 'userdel "$other_user" 2>/dev/null' EXIT
 }
 as_other() { runuser -u "$other_user" -- "$@"; }
 
@@ -157,7 +155,6 @@ case_shared_links() {
   [ "$(cat "$work/important.txt")" = "root's own words" ] || fail "a link planted before the run redirected a write"
   [ -z "$(find "$shared" -name '.*.orvane-*')" ] || fail "temporary files left in the shared folder"
   rm -rf "$shared"
-  [ "$made_user" -eq 1 ] && userdel "$other_user" 2>/dev/null
 }
 
 # One host of a batch stopped (SIGSTOP): after the silence a host is
