@@ -1,4 +1,4 @@
-// statistics_lending_test.cpp - the prefix's own statistics file comes back
+// statistics_store_lending_test.cpp - the prefix's own statistics file comes back
 // exactly as it was after an apply --stats, whatever its size, and a --stats
 // file that is not exactly a statistics file is never lent.
 #include <gtest/gtest.h>

@@ -2,40 +2,10 @@
 # End-to-end tests of the orvane command against what another user or the
 # system does to a run while it runs: links planted in a shared folder, a
 # host that stops answering, statistics files of the wrong length, signals
-# at many moments. One case a run, each in its own Wine prefix with its own
-# X display (run_in_prefix.sh), as cli_test.sh's cases:
-#   hostile_runs_test.sh CASE
-set -uo pipefail
-case_name=$1
-source_dir=${ORVANE_SOURCE:?}
-dist=${ORVANE_DIST:?}
-orvane=${ORVANE_COMMAND:-$dist/orvane}
-probe_dir=${ORVANE_PROBE_DIR:?}
-pass=$probe_dir/probe_pass_through.8bf
-waits=$probe_dir/probe_waits.8bf
-py=/usr/bin/python3
-examples=$source_dir/examples
-work=${ORVANE_WORK:?}/hostile
-mkdir -p "$work"
-cd "$work" || exit 1
-"$py" "$source_dir/tests/cli/images.py" make "$work"
-stats_file=$WINEPREFIX/drive_c/e11hh33
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-
-run() {
-  "$orvane" "$@" >"$work/stdout" 2>"$work/stderr"
-  code=$?
-}
-
-expect_ok() {
-  run "$@"
-  [ "$code" -eq 0 ] || fail "orvane $* exited $code: $(cat "$work/stderr")"
-}
+# at many moments.
+#   hostile_test.sh CASE   (in a prefix of its own: run_in_prefix.sh)
+# shellcheck source=lib.sh source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 prefix_pids() {
   local pid
@@ -248,7 +218,4 @@ case_stop_points() {
   [ "$stopped" -gt 3 ] || fail "only $stopped of the runs were stopped ($ended ended first)"
 }
 
-declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
-"case_${case_name//-/_}"
-echo "$case_name: $failures failure(s)"
-[ "$failures" -eq 0 ]
+run_case "$@"

@@ -1,4 +1,4 @@
-// host_silence_test.cpp - a host that says nothing for far longer than the
+// host_process_silence_test.cpp - a host that says nothing for far longer than the
 // module's pause is ended as a dead one, and one that answers in time, or
 // shows the dialog, is waited for; the limit shortened as tests may.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// output_commit_test.cpp - a result replaces only what its check saw: links
+// output_files_commit_test.cpp - a result replaces only what its check saw: links
 // and files that another user puts at an output's name in a shared sticky
 // folder, before the run or during it, redirect nothing.
 #include <gtest/gtest.h>
