@@ -29,6 +29,7 @@ struct Arguments {
   bool applyAll = false;            // --all
   bool dialog = false;              // --dialog
   bool skipExisting = false;        // --skip-existing
+  bool partialClip = false;         // --partial-clip
   std::string suffix;               // --suffix S: results named a-S.jpg
   bool keepFolders = false;         // --keep-folders: relative folders kept under --out-dir
   bool rawValues = false;           // --raw-values: code values as they are, whatever the profile

@@ -15,11 +15,11 @@ bool HasClip(const std::vector<std::string>& images) {
   return !images.empty() && IsClipPath(images[0]);
 }
 
-Outcome SampleClipFrames(const std::string& path, ClipInfo* info, StandIn* standIn,
-                         long long* frames) {
-  Outcome probed = ProbeClip(path, info);
+Outcome SampleClipFrames(const std::string& path, bool partialOk, ClipInfo* info,
+                         StandIn* standIn, long long* frames) {
+  Outcome probed = ProbeClip(path, partialOk, info);
   if (!probed.done()) return Said(probed);
-  return Said(SampleClip(path, *info, standIn, frames));
+  return Said(SampleClip(path, *info, partialOk, standIn, frames));
 }
 
 Outcome GradeClip(const Arguments& a, const Job& job, const ClipInfo& info,
@@ -31,7 +31,7 @@ Outcome GradeClip(const Arguments& a, const Job& job, const ClipInfo& info,
   }
   auto started = std::chrono::steady_clock::now();
   outputs->Keep();
-  Outcome encoded = EncodeClip(job.input, info, tables, job.output);
+  Outcome encoded = EncodeClip(job.input, info, tables, a.partialClip, job.output);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!encoded.done()) {
     report->Clip(job, PageStatus::kFailed, encoded.failure(), took, info);

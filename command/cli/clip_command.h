@@ -19,9 +19,10 @@
 bool HasClip(const std::vector<std::string>& images);
 
 // The clip probed into *info and its frames sampled into the stand-in;
-// *frames says how many. A failure is said.
-Outcome SampleClipFrames(const std::string& path, ClipInfo* info, StandIn* standIn,
-                         long long* frames);
+// *frames says how many. A failure is said. partialOk: a clip cut short or
+// damaged is graded on the frames it has (--partial-clip).
+Outcome SampleClipFrames(const std::string& path, bool partialOk, ClipInfo* info,
+                         StandIn* standIn, long long* frames);
 
 // The clip of job through the tables (blended already) into job.output, or
 // skipped when --skip-existing finds it; said, and told to the page.

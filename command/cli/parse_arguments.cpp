@@ -55,6 +55,8 @@ const char kUsage[] =
     "  -j, --jobs N       host processes at once (default: as many as the machine carries)\n"
     "  --from LIST        take more images from LIST, one a line ('-': standard input)\n"
     "  --skip-existing    leave outputs that exist alone\n"
+    "  --partial-clip     grade the frames a clip cut short or damaged still has,\n"
+    "                     with a note of how many (default: it fails)\n"
     "  --series           one set of tables for all the images together, each image\n"
     "                     counting equally; identical images give identical results\n"
     "  --strength P       move each image P % of the way to the result: a whole\n"
@@ -120,6 +122,7 @@ enum class Field {
   kAll,
   kDialog,
   kSkipExisting,
+  kPartialClip,
   kSuffix,
   kKeepFolders,
   kSeries,
@@ -152,6 +155,7 @@ constexpr Option kOptions[] = {
     {"--all", nullptr, false, kApply | kMatch, Field::kAll},
     {"--dialog", nullptr, false, kAnalyze | kApply | kMatch, Field::kDialog},
     {"--skip-existing", nullptr, false, kApply | kMatch, Field::kSkipExisting},
+    {"--partial-clip", nullptr, false, kApply | kMatch, Field::kPartialClip},
     {"--suffix", nullptr, true, kApply | kMatch, Field::kSuffix},
     {"--keep-folders", nullptr, false, kApply | kMatch, Field::kKeepFolders},
     {"--series", nullptr, false, kApply | kMatch, Field::kSeries},
@@ -428,6 +432,8 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string
       a->dialog = true;
     } else if (o->field == Field::kSkipExisting) {
       a->skipExisting = true;
+    } else if (o->field == Field::kPartialClip) {
+      a->partialClip = true;
     } else if (o->field == Field::kKeepFolders) {
       a->keepFolders = true;
     } else if (o->field == Field::kSeries) {

@@ -23,12 +23,17 @@ bool Inside(const std::string& path, const std::string& dir) {
                     (d.back() == '/' || p[d.size()] == '/'));
 }
 
-// The clip's frame at `at` seconds as RGB, unturned, as the grading saw it.
+// The clip's frame at `at` seconds as RGB, upright as a player shows it;
+// *width and *height its sides so turned.
 bool ClipFrame(const std::string& path, const ClipInfo& info, double at,
-               std::vector<std::uint8_t>* rgb) {
+               std::vector<std::uint8_t>* rgb, std::uint32_t* width, std::uint32_t* height) {
   HelperProcess ffmpeg;
   std::string error;
-  if (info.width == 0 || info.height == 0 || !ffmpeg.Start(FrameArguments(path, at), &error)) {
+  bool quarter = (info.rotation % 180 + 180) % 180 == 90;
+  *width = quarter ? info.height : info.width;
+  *height = quarter ? info.width : info.height;
+  if (info.width == 0 || info.height == 0 ||
+      !ffmpeg.Start(FrameArguments(path, info, at), &error)) {
     return false;
   }
   rgb->assign(static_cast<std::size_t>(info.width) * info.height * 3, 0);
@@ -63,7 +68,9 @@ bool RunReport::Begin(const Arguments& a, const std::vector<Job>& jobs,
   page_.generator = generator;
   page_.maskPath = a.mask;
   page_.strength = a.strength / 100.0;
-  std::string count = std::to_string(jobs.size()) + (jobs.size() == 1 ? " image" : " images");
+  bool clip = jobs.size() == 1 && IsClipPath(jobs[0].input);
+  std::string count = clip ? std::string("a clip")
+                           : std::to_string(jobs.size()) + (jobs.size() == 1 ? " image" : " images");
   page_.title =
       a.command == Command::kMatch
           ? "Orvane: " + count + " matched to " + BaseName(a.images.empty() ? "" : a.images[0])
@@ -120,12 +127,14 @@ void RunReport::Clip(const Job& job, PageStatus status, const std::string& messa
   clip.notes.push_back("a clip, graded by ffmpeg through the series' curves shown above");
   std::vector<std::uint8_t> before, after;
   const double middle = info.seconds / 2;
-  if (status == PageStatus::kDone && page_.series && ClipFrame(job.input, info, middle, &before) &&
-      ClipFrame(job.output, info, middle, &after)) {
+  const ClipFormat* format = ClipOutputFormat(job.output);
+  std::uint32_t width = 0, height = 0, outWidth = 0, outHeight = 0;
+  if (status == PageStatus::kDone && page_.series && format != nullptr &&
+      ClipFrame(job.input, info, middle, &before, &width, &height) &&
+      ClipFrame(job.output, GradedClipInfo(info, *format), middle, &after, &outWidth, &outHeight)) {
     auto review = std::make_shared<ImageReview>();
-    ReviewBefore(review.get(), before.data(), info.width, info.height, 3, nullptr,
-                 folder_.staging(), "0001");
-    ReviewAfter(review.get(), after.data(), info.width, info.height, 3, folder_.staging(), "0001");
+    ReviewBefore(review.get(), before.data(), width, height, 3, nullptr, folder_.staging(), "0001");
+    ReviewAfter(review.get(), after.data(), outWidth, outHeight, 3, folder_.staging(), "0001");
     // The encoder's loss blurs what the frames say; the tables are known.
     review->tables = *page_.series;
     review->oneTable = true;
@@ -135,6 +144,7 @@ void RunReport::Clip(const Job& job, PageStatus status, const std::string& messa
     clip.review = review;
   }
   page_.images = {clip};
+  page_.clip = true;
 }
 
 void RunReport::Images(const std::vector<Job>& jobs, const std::vector<BatchImage>& each) {

@@ -67,6 +67,7 @@ bool SeriesRun(const Arguments& a, const std::vector<std::string>& images) {
 
 Outcome SeriesSettings(const Arguments& a, const std::vector<std::string>& images,
                        SeriesSampling* series) {
+  series->partialClip = a.partialClip;
   // The one run shows no dialog.
   return SettingsAsked(a, images[0], false, &series->mask, &series->settings);
 }
@@ -74,7 +75,8 @@ Outcome SeriesSettings(const Arguments& a, const std::vector<std::string>& image
 Outcome SampleSeriesSource(const std::vector<std::string>& images, SeriesSampling* series) {
   series->clip = HasClip(images);
   if (!series->clip) return Said(SampleSeries(images, series->settings, &series->standIn));
-  return SampleClipFrames(images[0], &series->clipInfo, &series->standIn, &series->clipFrames);
+  return SampleClipFrames(images[0], series->partialClip, &series->clipInfo, &series->standIn,
+                          &series->clipFrames);
 }
 
 Outcome GradeSeries(const Arguments& a, HostProcess* host, SeriesSampling* series,

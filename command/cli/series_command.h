@@ -35,6 +35,7 @@ struct SeriesSampling {
   bool clip = false;
   ClipInfo clipInfo;
   long long clipFrames = 0;
+  bool partialClip = false;  // --partial-clip
 };
 
 // The series' settings as asked, its mask at the first image's size. A

@@ -1,6 +1,10 @@
-// clip_grading.cpp - ffprobe and ffmpeg through HelperProcess.
+// clip_grading.cpp - ffprobe and ffmpeg through HelperProcess; the LUT's
+// private folder in $TMPDIR, and those killed runs left.
 #include "command/clip/clip_grading.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 #include <cstring>
 
 #include "command/grade/cube_lut.h"
+#include "command/os/held_entries.h"
 #include "command/os/helper_process.h"
 #include "command/os/paths.h"
 #include "command/os/write_output.h"
@@ -18,35 +23,43 @@
 
 namespace {
 
-// ffmpeg's last word, without the "file:PATH: " it starts with when it is
-// about the clip (the message names the clip already).
+constexpr char kLutFolderPrefix[] = "orvane-lut-";
+constexpr char kLutName[] = "look.cube";
+
 std::string Reason(const HelperProcess& helper, const std::string& path,
                    const std::string& fallback) {
-  std::string said = helper.LastError();
-  std::string head = FfmpegFile(path) + ": ";
-  if (said.compare(0, head.size(), head) == 0) said = said.substr(head.size());
+  std::string said = FfmpegReason(helper.FirstError(), path);
   return said.empty() ? fallback : said;
 }
 
-// The LUT ffmpeg reads: a plainly named file in a folder of this run's own.
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+}
+
+// The LUT ffmpeg reads: a plainly named file in a folder of this run's own,
+// locked while it is.
 class PrivateLut {
  public:
   ~PrivateLut() {
     if (!path_.empty()) unlink(path_.c_str());
     if (!folder_.empty()) rmdir(folder_.c_str());
+    if (held_ >= 0) close(held_);
   }
-  bool Write(const LevelTables& tables, std::string* error) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
-                          "/orvane-lut-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      *error = "cannot make a folder for the LUT in " + FolderOf(pattern) + ": " +
-               std::strerror(errno);
+  bool Write(const LevelTables& tables, CubeValues values, std::string* error) {
+    std::string place = TempFolder();
+    RemoveOrphanedLutFolders(place);
+    std::string pattern = place + "/" + kLutFolderPrefix + "XXXXXX";
+    int made = MakeHeldFolder(pattern.data(), &held_);
+    if (made != 0) {
+      *error = "cannot make a folder for the LUT in " + place + ": " +
+               (made == kHeldFolderTakenEachTime ? "other runs took it each time"
+                                                 : std::strerror(made));
       return false;
     }
     folder_ = pattern;
-    std::string file = folder_ + "/look.cube";
-    if (!WriteCubeFile(file, tables, "orvane", error)) return false;
+    std::string file = folder_ + "/" + kLutName;
+    if (!WriteCubeFile(file, tables, "orvane", error, values)) return false;
     path_ = file;
     return true;
   }
@@ -55,11 +68,58 @@ class PrivateLut {
  private:
   std::string folder_;
   std::string path_;
+  int held_ = -1;
 };
+
+Outcome Damaged(const std::string& path, const std::string& why) {
+  return Outcome::Failed("cannot read " + path + ": " + why +
+                         " (--partial-clip grades the frames it has)");
+}
 
 }  // namespace
 
-Outcome ProbeClip(const std::string& path, ClipInfo* info) {
+void RemoveOrphanedLutFolders(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strncmp(entry->d_name, kLutFolderPrefix, sizeof kLutFolderPrefix - 1) != 0) continue;
+    int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Unlocked: no run holds it (a run locks its own before it writes in
+    // it, and makes another when this one took the name first).
+    if (fstat(fd, &st) == 0 && st.st_uid == getuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        StillNamed(fd, dirfd(dir), entry->d_name)) {
+      unlinkat(fd, kLutName, 0);
+      // WriteCubeFile's own hidden file, when the kill came while it wrote.
+      if (DIR* inside = fdopendir(dup(fd))) {
+        while (dirent* e = readdir(inside)) {
+          if (e->d_name[0] == '.' && std::strstr(e->d_name, ".orvane-") != nullptr) {
+            unlinkat(fd, e->d_name, 0);
+          }
+        }
+        closedir(inside);
+      }
+      unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR);
+    }
+    close(fd);
+  }
+  closedir(dir);
+}
+
+std::vector<std::uint8_t> OpaqueSelection(const std::uint8_t* rgba, std::size_t pixels) {
+  std::vector<std::uint8_t> selection(pixels);
+  bool any = false;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    bool in = rgba[i * 4 + 3] > 128;
+    selection[i] = in ? 255 : 0;
+    any = any || in;
+  }
+  if (!any) selection.clear();
+  return selection;
+}
+
+Outcome ProbeClip(const std::string& path, bool partialOk, ClipInfo* info) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     return Outcome::Failed("cannot read " + path + ": " + std::strerror(errno));
@@ -73,31 +133,51 @@ Outcome ProbeClip(const std::string& path, ClipInfo* info) {
   bool exited = probe.Wait();
   if (probe.stopped()) return Outcome::Stopped();
   if (!exited) {
+    std::string refused = ProbeFailure(probe.FirstError());
     return Outcome::Failed("cannot read " + path + ": " +
-                           Reason(probe, path, "ffprobe cannot read it"));
+                           (refused.empty() ? Reason(probe, path, "ffprobe cannot read it") : refused));
   }
   std::string why;
   if (!ParseProbe(text, info, &why)) return Outcome::Failed("cannot read " + path + ": " + why);
+  if (EndsEarly(*info)) {
+    std::string count = std::to_string(info->frames) + " of the " +
+                        std::to_string(info->statedFrames) + " frames it states";
+    if (!partialOk) return Damaged(path, "it is cut short: it holds " + count);
+    Status().Note(path, "it is cut short: " + count + " are graded");
+  } else if (!probe.FirstError().empty()) {
+    std::string said = Reason(probe, path, "");
+    if (!partialOk) return Damaged(path, "it is damaged: " + said);
+    Status().Note(path, "it is damaged (" + said + "): what ffmpeg can read of it is graded");
+  }
+  std::string hdr = HdrTransfer(*info);
+  if (!hdr.empty()) {
+    Status().Note(path, "it is HDR (" + hdr + "): its frames are graded on their code values, "
+                        "the result keeps its depth and HDR tags");
+  }
   return Outcome::Done();
 }
 
-Outcome SampleClip(const std::string& path, const ClipInfo& info, StandIn* standIn,
-                   long long* frames) {
+Outcome SampleClip(const std::string& path, const ClipInfo& info, bool partialOk,
+                   StandIn* standIn, long long* frames) {
   long long planned = info.frames > 0 && info.frames < kClipFrames ? info.frames : kClipFrames;
   std::vector<ImageSize> sizes(static_cast<std::size_t>(planned), ImageSize{info.width, info.height});
   StandIn s = LayOutStandIn(SeriesGrid(sizes), sizes.size());
   HelperProcess ffmpeg;
   std::string error;
   if (!ffmpeg.Start(SampleArguments(path, info, planned), &error)) return Outcome::Failed(error);
-  std::vector<std::uint8_t> frame(static_cast<std::size_t>(info.width) * info.height * 3);
+  std::uint32_t planes = info.alpha ? 4 : 3;
+  std::size_t pixels = static_cast<std::size_t>(info.width) * info.height;
+  std::vector<std::uint8_t> frame(pixels * planes);
   long long got = 0;
   while (got < planned) {
     std::size_t n = 0;
     HelperProcess::Read r = ffmpeg.ReadExactly(frame.data(), frame.size(), &n);
     if (r == HelperProcess::Read::kStopped) return Outcome::Stopped();
     if (r == HelperProcess::Read::kEnd) break;
-    SampleInto(&s, static_cast<std::size_t>(got), frame.data(), info.width, info.height, 3,
-               nullptr);
+    std::vector<std::uint8_t> opaque;
+    if (info.alpha) opaque = OpaqueSelection(frame.data(), pixels);
+    SampleInto(&s, static_cast<std::size_t>(got), frame.data(), info.width, info.height, planes,
+               opaque.empty() ? nullptr : opaque.data());
     ++got;
   }
   // Enough frames: what ffmpeg would still decode is not needed.
@@ -107,6 +187,9 @@ Outcome SampleClip(const std::string& path, const ClipInfo& info, StandIn* stand
     return Outcome::Failed(
         "cannot read " + path + ": " +
         Reason(ffmpeg, path, got == 0 ? "ffmpeg decoded no frame of it" : "ffmpeg failed"));
+  }
+  if (!partialOk && !ffmpeg.FirstError().empty()) {
+    return Damaged(path, "it is damaged: " + Reason(ffmpeg, path, ""));
   }
   *standIn = got == planned ? std::move(s) : KeepFirstImages(s, static_cast<std::size_t>(got));
   *frames = got;
@@ -123,15 +206,29 @@ double ProgressFraction(const std::string& line, double seconds) {
 }
 
 Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTables& tables,
-                   const std::string& output) {
+                   bool partialOk, const std::string& output) {
   const ClipFormat* format = ClipOutputFormat(output);
   if (format == nullptr) {
     return Outcome::Failed("cannot write " + output + ": a clip is written as " +
                            ClipOutputExtensions());
   }
+  EncoderChoice choice = ChooseEncoder(info, *format);
+  if (info.alpha && !choice.keepsAlpha) {
+    Status().Note(path, "an " + std::string(format->extension + 1) +
+                            " holds no transparency: it is left out (.mov, .mkv and .webm keep it)");
+  }
+  if (choice.width != info.width || choice.height != info.height) {
+    Status().Note(path, std::to_string(info.width) + " x " + std::to_string(info.height) +
+                            " has an odd side, which " + choice.pixelFormat.substr(0, 6) +
+                            " does not take: the result is " + std::to_string(choice.width) +
+                            " x " + std::to_string(choice.height) + ", a black edge added");
+  }
   std::string error;
   PrivateLut lut;
-  if (!lut.Write(tables, &error)) return Outcome::Failed(error);
+  if (!lut.Write(tables, choice.interpolates ? CubeValues::kExact : CubeValues::kForLevelLookUp,
+                 &error)) {
+    return Outcome::Failed(error);
+  }
   const std::string& lutPath = lut.path();
   return WriteOutput(
       output,
@@ -143,7 +240,9 @@ Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTab
         auto started = std::chrono::steady_clock::now();
         std::string line;
         HelperProcess::Read r;
+        long long encoded = 0;
         while ((r = ffmpeg.ReadLine(&line)) == HelperProcess::Read::kData) {
+          if (line.rfind("frame=", 0) == 0) encoded = std::atoll(line.c_str() + 6);
           double done = ProgressFraction(line, info.seconds);
           if (done <= 0) continue;
           double elapsed =
@@ -159,6 +258,16 @@ Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTab
         if (!finished) {
           return Outcome::Failed("cannot grade " + path + ": " +
                                  Reason(ffmpeg, path, "ffmpeg failed"));
+        }
+        // ffmpeg ends with 0 over frames it could not decode; it said so.
+        if (!ffmpeg.FirstError().empty()) {
+          std::string said = Reason(ffmpeg, path, "");
+          if (!partialOk) return Damaged(path, "it is damaged: " + said);
+          Status().Note(path, "it is damaged (" + said + "): " + std::to_string(encoded) +
+                                  " of " +
+                                  std::to_string(info.statedFrames > 0 ? info.statedFrames
+                                                                       : info.frames) +
+                                  " frames are graded");
         }
         return Outcome::Done();
       },

@@ -17,26 +17,39 @@ std::string CubeValue(unsigned level) {
   return text;
 }
 
-std::string CubeText(const LevelTables& tables, const std::string& title) {
+namespace {
+
+std::string ExactValue(unsigned level) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.6f", level / 255.0);
+  return text;
+}
+
+}  // namespace
+
+std::string CubeText(const LevelTables& tables, const std::string& title, CubeValues values) {
+  auto value = values == CubeValues::kExact ? ExactValue : CubeValue;
   std::string clean;
   for (char c : title) {
     if (c != '"' && c != '\n' && c != '\r') clean += c;
   }
   std::string text = "TITLE \"" + clean + "\"\n";
-  text +=
-      "# Written by orvane: each value is a quarter of a level above level/255, so readers\n"
-      "# that round and readers that truncate take back the same 8-bit level.\n";
+  if (values == CubeValues::kForLevelLookUp) {
+    text +=
+        "# Written by orvane: each value is a quarter of a level above level/255, so readers\n"
+        "# that round and readers that truncate take back the same 8-bit level.\n";
+  }
   text += "LUT_1D_SIZE 256\nDOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n";
   for (std::size_t v = 0; v < 256; ++v) {
-    text += CubeValue(tables.planes[0][v]) + " " + CubeValue(tables.planes[1][v]) + " " +
-            CubeValue(tables.planes[2][v]) + "\n";
+    text += value(tables.planes[0][v]) + " " + value(tables.planes[1][v]) + " " +
+            value(tables.planes[2][v]) + "\n";
   }
   return text;
 }
 
 bool WriteCubeFile(const std::string& path, const LevelTables& tables, const std::string& title,
-                   std::string* error) {
-  const std::string text = CubeText(tables, title);
+                   std::string* error, CubeValues values) {
+  const std::string text = CubeText(tables, title, values);
   Outcome written = WriteOutput(path, [&](TemporaryOutput* into) {
     const char* at = text.data();
     std::size_t left = text.size();

@@ -15,9 +15,16 @@
 
 #include "command/grade/level_tables.h"
 
+// How entries are written: a quarter level up, for readers that look an
+// 8-bit level up (above); or exactly level / 255, for a reader that
+// interpolates between the entries (ffmpeg's lut1d on more than 8 bits),
+// where the quarter would lift every value.
+enum class CubeValues { kForLevelLookUp, kExact };
+
 // The file's text; title goes on its TITLE line (quotes and line breaks
 // left out).
-std::string CubeText(const LevelTables& tables, const std::string& title);
+std::string CubeText(const LevelTables& tables, const std::string& title,
+                     CubeValues values = CubeValues::kForLevelLookUp);
 
 // The value written for a level, as text: "0.000000", "(v + 1/4) / 255", "1.000000".
 std::string CubeValue(unsigned level);
@@ -25,4 +32,4 @@ std::string CubeValue(unsigned level);
 // Writes the text to path through a hidden temporary file beside it, renamed
 // into place once whole. False with one line in *error.
 bool WriteCubeFile(const std::string& path, const LevelTables& tables, const std::string& title,
-                   std::string* error);
+                   std::string* error, CubeValues values = CubeValues::kForLevelLookUp);

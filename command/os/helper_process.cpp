@@ -147,6 +147,23 @@ void HelperProcess::Kill() {
   output_ = -1;
 }
 
+std::string HelperProcess::FirstError() const {
+  if (errors_ < 0) return "";
+  std::string head(kErrorTailBytes, '\0');
+  ssize_t n = pread(errors_, head.data(), head.size(), 0);
+  head.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  std::size_t at = 0;
+  while (at < head.size()) {
+    std::size_t end = head.find('\n', at);
+    if (end == std::string::npos) end = head.size();
+    std::string line = head.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") != std::string::npos) return line;
+    at = end + 1;
+  }
+  return "";
+}
+
 std::string HelperProcess::LastError() const {
   if (errors_ < 0) return "";
   off_t size = lseek(errors_, 0, SEEK_END);

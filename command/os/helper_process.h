@@ -41,6 +41,9 @@ class HelperProcess {
 
   // The last line it wrote to its standard error that says something.
   std::string LastError() const;
+  // The first such line: where ffmpeg says the cause, before the lines that
+  // only say what failed because of it.
+  std::string FirstError() const;
 
   // Whether a stop signal ended it: a read or the wait saw one and killed it.
   bool stopped() const { return stopped_; }

@@ -185,8 +185,10 @@ std::string ReferenceSection(const ReportPage& page) {
 std::string CountsLine(const ReportPage& page) {
   std::size_t counts[4] = {0, 0, 0, 0};
   for (const PageImage& i : page.images) ++counts[static_cast<int>(i.status)];
-  std::string html = "<p class=\"counts\"><span>" + std::to_string(page.images.size()) +
-                     (page.images.size() == 1 ? " image" : " images") + "</span>";
+  std::string what = page.clip ? "1 clip"
+                              : std::to_string(page.images.size()) +
+                                    (page.images.size() == 1 ? " image" : " images");
+  std::string html = "<p class=\"counts\"><span>" + what + "</span>";
   const char* cls[4] = {"done", "failed", "skipped", "notdone"};
   const PageStatus order[4] = {PageStatus::kDone, PageStatus::kFailed, PageStatus::kSkipped,
                                PageStatus::kNotDone};

@@ -47,6 +47,7 @@ struct ReportPage {
   std::optional<PlaneTables> series;  // one set of tables for every image
   double seconds = 0;                 // the whole run
   std::string generator;              // the command's name and version
+  bool clip = false;                  // the one entry is a clip, not an image
 };
 
 std::string RenderReportPage(const ReportPage& page);

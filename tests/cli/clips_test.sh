@@ -31,9 +31,12 @@ case_clip() {
   [ "$was" = "$now" ] || fail "the graded clip lost frames, streams, size, rate, colour tags, duration, rotation or title: $now"
   # The frames are the clip's through the LUT (up to the encoder's loss),
   # and not the clip's own.
-  ffmpeg -nostdin -v error -y -noautorotate -i "file:$clip" -vf "lut1d=file=$work/clip.cube:interp=nearest" -pix_fmt rgb24 -f rawvideo "$work/want.rgb" &&
-    ffmpeg -nostdin -v error -y -noautorotate -i "file:$work/-graded.mp4" -pix_fmt rgb24 -f rawvideo "$work/got.rgb" &&
-    ffmpeg -nostdin -v error -y -noautorotate -i "file:$clip" -pix_fmt rgb24 -f rawvideo "$work/was.rgb" || fail "cannot decode the clips"
+  # Decoded to RGB as the command converts (ffmpeg's default interpolates
+  # no chroma, which on this pattern's sharp edges is levels apart).
+  local to_rgb="scale=flags=accurate_rnd+full_chroma_int,format=rgb24"
+  ffmpeg -nostdin -v error -y -noautorotate -i "file:$clip" -vf "$to_rgb,lut1d=file=$work/clip.cube:interp=nearest" -f rawvideo "$work/want.rgb" &&
+    ffmpeg -nostdin -v error -y -noautorotate -i "file:$work/-graded.mp4" -vf "$to_rgb" -f rawvideo "$work/got.rgb" &&
+    ffmpeg -nostdin -v error -y -noautorotate -i "file:$clip" -vf "$to_rgb" -f rawvideo "$work/was.rgb" || fail "cannot decode the clips"
   "$py" - "$work" <<'PY' || fail "the graded frames are not the clip through its LUT"
 import sys
 import numpy as np

@@ -29,7 +29,7 @@ TEST(ClipFormats, NamesReachFfmpegAsFilesOnly) {
   ASSERT_NE(mp4, nullptr);
   for (const std::string& name : {"-attach", "concat:a.mp4|b.mp4", "http://host/x.mp4", "pipe:0"}) {
     for (const auto& argv : {EncodeArguments(name, info, "/t/look.cube", *mp4, "-out.mp4"),
-                             SampleArguments(name, info, 64), FrameArguments(name, 1.5),
+                             SampleArguments(name, info, 64), FrameArguments(name, info, 1),
                              ProbeArguments(name)}) {
       EXPECT_EQ(std::count(argv.begin(), argv.end(), "file:" + name), 1) << name;
       EXPECT_EQ(std::count(argv.begin(), argv.end(), name), 0) << name;
@@ -46,6 +46,7 @@ TEST(ClipFormats, TheEncoderFollowsTheExtensionAndTheClip) {
   info.pixelFormat = "yuv422p10le";
   info.colourPrimaries = "bt709";
   info.colourSpace = "unknown";
+  info.bits = 10;
   info.audioCodecs = {"aac"};
   std::vector<std::string> mkv = EncodeArguments("a.mp4", info, "l", *ClipOutputFormat("o.MKV"), "t");
   EXPECT_EQ(After(mkv, "-c:v:0"), "libx264");
@@ -53,23 +54,32 @@ TEST(ClipFormats, TheEncoderFollowsTheExtensionAndTheClip) {
   EXPECT_EQ(After(mkv, "-pix_fmt:v:0"), "yuv422p10le");
   EXPECT_EQ(After(mkv, "-color_primaries:v:0"), "bt709");
   EXPECT_EQ(After(mkv, "-colorspace:v:0"), "");
-  EXPECT_EQ(After(mkv, "-c:a"), "copy");
+  EXPECT_EQ(After(mkv, "-c:a:0"), "copy");
   EXPECT_EQ(After(mkv, "-f"), "matroska");
-  EXPECT_EQ(After(mkv, "-filter:v:0"), "lut1d=file=l:interp=nearest");  // no matrix known
+  // No matrix known: the way back is ffmpeg's; above 8 bits the LUT is
+  // looked up between its levels, at 16 bits.
+  EXPECT_EQ(After(mkv, "-filter:v:0"),
+            "scale=flags=accurate_rnd+full_chroma_int,format=gbrp16le,"
+            "lut1d=file=l:interp=linear,scale=flags=accurate_rnd+full_chroma_int,format=yuv422p10le");
   info.colourSpace = "bt709";
   info.colourRange = "tv";
+  info.pixelFormat = "yuv420p";
+  info.bits = 8;
   EXPECT_EQ(After(EncodeArguments("a.mp4", info, "l", *ClipOutputFormat("o.mp4"), "t"), "-filter:v:0"),
-            "lut1d=file=l:interp=nearest,scale=out_color_matrix=bt709:out_range=tv");
+            "scale=flags=accurate_rnd+full_chroma_int,format=rgb24,"
+            "lut1d=file=l:interp=nearest,"
+            "scale=flags=accurate_rnd+full_chroma_int:out_color_matrix=bt709:out_range=tv,"
+            "format=yuv420p");
   info.colourRange = "";
   info.pixelFormat = "yuvj420p";
   std::vector<std::string> webm = EncodeArguments("a.mp4", info, "l", *ClipOutputFormat("o.webm"), "t");
   EXPECT_EQ(After(webm, "-c:v:0"), "libvpx-vp9");
-  EXPECT_EQ(After(webm, "-c:a"), "libopus");  // AAC does not go into WebM
+  EXPECT_EQ(After(webm, "-c:a:0"), "libopus");  // AAC does not go into WebM
   EXPECT_EQ(After(webm, "-pix_fmt:v:0"), "yuv420p");
   EXPECT_EQ(After(webm, "-color_range:v:0"), "pc");
-  info.pixelFormat = "rgb48le";
+  info.pixelFormat = "rgb48le";  // RGB keeps its full chroma where the container takes it
   EXPECT_EQ(After(EncodeArguments("a", info, "l", *ClipOutputFormat("o.mov"), "t"), "-pix_fmt:v:0"),
-            "yuv420p");
+            "yuv444p");
   EXPECT_EQ(ClipOutputFormat("o.avi"), nullptr);
   EXPECT_TRUE(IsClipPath("holiday.MTS"));
   EXPECT_FALSE(IsClipPath("anim.gif"));
@@ -83,11 +93,11 @@ TEST(ClipFormats, ProbeAnswersAndProgress) {
                          "color_primaries=bt709|r_frame_rate=30000/1001|avg_frame_rate=30000/1001|"
                          "nb_frames=N/A\n"
                          "stream|codec_name=opus|codec_type=audio|width=N/A|nb_frames=N/A\n"
-                         "format|duration=10.010000\n",
+                         "format|format_name=mov,mp4,m4a,3gp,3g2,mj2|duration=10.010000\n",
                          &info, &error))
       << error;
   EXPECT_EQ(info.width, 1920u);
-  EXPECT_EQ(info.frames, 300);  // estimated from the rate and the duration
+  EXPECT_EQ(info.frames, 300);  // estimated when no packets were counted
   EXPECT_EQ(info.colourRange, "tv");
   EXPECT_EQ(info.audioCodecs, std::vector<std::string>{"opus"});
   EXPECT_FALSE(ParseProbe("stream|codec_type=audio|codec_name=mp3\nformat|duration=3\n", &info, &error));
@@ -95,10 +105,11 @@ TEST(ClipFormats, ProbeAnswersAndProgress) {
   EXPECT_FALSE(ParseProbe("stream|codec_type=video|width=0|height=10\n", &info, &error));
 
   // Every frame of a short clip; a long one sampled k in every f frames.
+  const std::string rgb = "scale=flags=accurate_rnd+full_chroma_int,format=rgb24";
   info.frames = 40;
-  EXPECT_EQ(After(SampleArguments("c", info, 64), "-vf"), "");
+  EXPECT_EQ(After(SampleArguments("c", info, 64), "-vf"), rgb);
   info.frames = 1000;
-  EXPECT_EQ(After(SampleArguments("c", info, 64), "-vf"), "select=lt(mod(n*64\\,1000)\\,64)");
+  EXPECT_EQ(After(SampleArguments("c", info, 64), "-vf"), "select=lt(mod(n*64\\,1000)\\,64)," + rgb);
 
   EXPECT_DOUBLE_EQ(ProgressFraction("out_time_us=2500000", 10), 0.25);
   EXPECT_DOUBLE_EQ(ProgressFraction("out_time_us=12000000", 10), 1);
