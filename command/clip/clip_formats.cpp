@@ -414,9 +414,15 @@ EncoderChoice ChooseEncoder(const ClipInfo& info, const ClipFormat& format) {
     c.options = Vp9();
     c.keepsAlpha = info.alpha && box != Container::kMp4;
     c.pixelFormat = c.keepsAlpha ? "yuva420p" : YuvFormat(chroma, EncoderBits(info.bits, 12), false);
-  } else if (box != Container::kMp4 && (codec == "prores" || info.alpha)) {
-    // ProRes at its profile; a clip with alpha into a .mov becomes 4444.
-    std::string profile = codec == "prores" ? ProresProfile(info.profile) : "4444";
+  } else if (box != Container::kMp4 &&
+             (codec == "prores" || info.alpha ||
+              (box == Container::kMov && codec != "hevc" && (chroma != "420" || info.bits > 8)))) {
+    // ProRes at its profile; a clip with alpha into a .mov becomes 4444, and
+    // so does one of more chroma or depth than the H.264 Apple's players
+    // decode (4:2:0, 8 bits), or 422 HQ.
+    std::string profile = codec == "prores"   ? ProresProfile(info.profile)
+                          : chroma == "444" || info.alpha ? "4444"
+                                                          : "hq";
     if (info.alpha && profile != "4444xq") profile = "4444";
     bool full = profile == "4444" || profile == "4444xq";
     c.options = {"-c:v:0", "prores_ks", "-profile:v:0", profile, "-vendor", "apl0"};
@@ -431,7 +437,7 @@ EncoderChoice ChooseEncoder(const ClipInfo& info, const ClipFormat& format) {
   } else {
     c.options = H264();
     // An .mp4 is what browsers and phones are given: H.264 High, 4:2:0,
-    // 8 bits. In a .mov or .mkv the clip's chroma and depth stay.
+    // 8 bits. In an .mkv the clip's chroma and depth stay.
     c.pixelFormat = box == Container::kMp4 ? "yuv420p"
                                            : YuvFormat(chroma, EncoderBits(info.bits, 10), false);
   }

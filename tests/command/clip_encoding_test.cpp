@@ -64,14 +64,19 @@ TEST(ClipEncoding, EncoderChromaDepthAndSizeFollowTheSourceAndTheContainer) {
       {Source("vp9", "Profile 0", "yuv420p", 8, false), "o.mp4", "libvpx-vp9", "yuv420p", 64, 48, false},
       {Source("vp9", "Profile 0", "yuv420p", 8, true), "o.mkv", "libvpx-vp9", "yuva420p", 64, 48, true},
       {Source("vp9", "Profile 0", "yuv420p", 8, true), "o.mov", "prores_ks", "yuva444p10le", 64, 48, true},
-      // H.264 elsewhere, the clip's chroma and depth kept in .mov and .mkv.
-      {Source("h264", "High 4:2:2", "yuv422p10le", 10, false), "o.mov", "libx264", "yuv422p10le", 64, 48, false},
+      // H.264 elsewhere, the clip's chroma and depth kept in .mkv; in a .mov
+      // beyond 4:2:0 8-bit (which Apple's players do not decode) ProRes.
+      {Source("h264", "High 4:2:2", "yuv422p10le", 10, false), "o.mkv", "libx264", "yuv422p10le", 64, 48, false},
+      {Source("h264", "High 4:2:2", "yuv422p10le", 10, false), "o.mov", "prores_ks", "yuv422p10le", 64, 48, false},
+      {Source("mjpeg", "", "yuvj444p", 8, false), "o.mov", "prores_ks", "yuv444p10le", 64, 48, false},
+      {Source("h264", "High", "yuv420p", 8, false), "o.mov", "libx264", "yuv420p", 64, 48, false},
       {Source("mpeg2video", "Main", "yuv420p", 8, false), "o.mkv", "libx264", "yuv420p", 64, 48, false},
       {Source("ffv1", "", "yuv420p16le", 16, false), "o.mkv", "libx264", "yuv420p10le", 64, 48, false},
       {Source("ffv1", "", "yuv444p12le", 12, false), "o.webm", "libvpx-vp9", "yuv444p12le", 64, 48, false},
       // Odd sides: padded where the chroma is halved; VP9 and 4:4:4 take them.
       {Source("h264", "High 4:4:4", "yuv444p", 8, false, 641, 361), "o.mp4", "libx264", "yuv420p", 642, 362, false},
       {Source("h264", "High 4:2:2", "yuv422p", 8, false, 641, 361), "o.mkv", "libx264", "yuv422p", 642, 361, false},
+      {Source("h264", "High 4:2:2", "yuv422p", 8, false, 641, 361), "o.mov", "prores_ks", "yuv422p10le", 642, 361, false},
       {Source("h264", "High 4:4:4", "yuv444p", 8, false, 641, 361), "o.mkv", "libx264", "yuv444p", 641, 361, false},
       {Source("h264", "High 4:4:4", "yuv444p", 8, false, 641, 361), "o.webm", "libvpx-vp9", "yuv444p", 641, 361, false},
   };

@@ -78,7 +78,7 @@ TEST(ClipFormats, TheEncoderFollowsTheExtensionAndTheClip) {
   EXPECT_EQ(After(webm, "-pix_fmt:v:0"), "yuv420p");
   EXPECT_EQ(After(webm, "-color_range:v:0"), "pc");
   info.pixelFormat = "rgb48le";  // RGB keeps its full chroma where the container takes it
-  EXPECT_EQ(After(EncodeArguments("a", info, "l", *ClipOutputFormat("o.mov"), "t"), "-pix_fmt:v:0"),
+  EXPECT_EQ(After(EncodeArguments("a", info, "l", *ClipOutputFormat("o.mkv"), "t"), "-pix_fmt:v:0"),
             "yuv444p");
   EXPECT_EQ(ClipOutputFormat("o.avi"), nullptr);
   EXPECT_TRUE(IsClipPath("holiday.MTS"));
