@@ -218,10 +218,11 @@ Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTab
                             " holds no transparency: it is left out (.mov, .mkv and .webm keep it)");
   }
   if (choice.width != info.width || choice.height != info.height) {
+    std::string chroma = choice.pixelFormat.find("420") != std::string::npos ? "4:2:0" : "4:2:2";
     Status().Note(path, std::to_string(info.width) + " x " + std::to_string(info.height) +
-                            " has an odd side, which " + choice.pixelFormat.substr(0, 6) +
-                            " does not take: the result is " + std::to_string(choice.width) +
-                            " x " + std::to_string(choice.height) + ", a black edge added");
+                            " has an odd side, which " + chroma + " does not take: the result is " +
+                            std::to_string(choice.width) + " x " + std::to_string(choice.height) +
+                            ", a black edge added");
   }
   std::string error;
   PrivateLut lut;

@@ -73,7 +73,7 @@ vp9.webm      .mp4  vp9     yuv420p      64x48 -
 mjpeg.avi     .mp4  h264    yuvj420p     64x48 -
 mjpeg.avi     .mkv  h264    yuvj422p     64x48 -
 mjpeg.avi     .mov  prores  yuv422p10le  64x48 -
-odd.mkv       .mp4  h264    yuv420p      66x50 black.edge
+odd.mkv       .mp4  h264    yuv420p      66x50 odd_side.*66_x_50
 odd.mkv       .webm vp9     yuv444p      65x49 -
 "
   local src ext codec pix size note out got
@@ -86,7 +86,7 @@ odd.mkv       .webm vp9     yuv444p      65x49 -
     [ "$got" = "$codec $pix $size" ] || fail "$src to $ext: $got, not $codec $pix $size"
     [ "$(decoded_frames "$out")" = 25 ] || fail "$src to $ext: $(decoded_frames "$out") of 25 frames decode"
     if [ "$note" != - ]; then
-      grep -q "note: .*${note//./ }" "$work/stdout" || fail "$src to $ext: no note of the $note: $(cat "$work/stdout")"
+      grep -q "note: .*${note//_/ }" "$work/stdout" || fail "$src to $ext: no note matching '${note//_/ }': $(cat "$work/stdout")"
     fi
   done <<<"$rows"
   [ "$(video_field "$work/hq-to.mov" profile)" = HQ ] || fail "ProRes HQ became $(video_field "$work/hq-to.mov" profile)"
@@ -214,12 +214,14 @@ case_clip_refused() {
   cp "$work/frame-001.jpg" "$work/picture.mov"
   make_clip -f lavfi -i "testsrc2=size=640x360:rate=25:duration=4" -c:v libx264 -preset ultrafast -movflags +faststart "$work/whole.mp4"
   head -c $(($(stat -c %s "$work/whole.mp4") / 3)) "$work/whole.mp4" >"$work/cut.mp4"
+  make_clip -i "$work/whole.mp4" -c copy "$work/whole.mkv"
+  head -c $(($(stat -c %s "$work/whole.mkv") / 3)) "$work/whole.mkv" >"$work/cut.mkv"
   # Whole, but a stretch of its frames overwritten: the decode reports it.
   cp "$work/whole.mp4" "$work/mangled.mp4"
   head -c 20000 /dev/zero | tr '\0' '\377' | dd of="$work/mangled.mp4" bs=1 seek=$(($(stat -c %s "$work/whole.mp4") / 2)) conv=notrunc status=none
   make_clip -f lavfi -i "color=size=30002x16:rate=25:duration=0.04" -c:v mjpeg -pix_fmt yuvj420p "$work/wide.avi"
   local f want
-  for f in playlist.mp4:hls list.mkv:concat picture.mov:no.clip cut.mp4:cut.short mangled.mp4:damaged wide.avi:more.than.an.image; do
+  for f in playlist.mp4:hls list.mkv:concat picture.mov:no.clip cut.mp4:cut.short cut.mkv:damaged mangled.mp4:damaged wide.avi:more.than.an.image; do
     want=${f#*:}
     f=${f%%:*}
     run apply "$work/$f" -o "$work/$f-out.mkv" --plugin "$pass"
