@@ -204,8 +204,9 @@ case_clip_contents() {
   no_leftovers
 }
 
-# Files that are no clip of their own, clips cut short, frames too large:
-# one line, exit 1, nothing written; the LUT folder a killed run left goes.
+# Files that are no clip of their own, clips cut short or damaged, frames
+# too large: one line, exit 1, nothing written; the LUT folder a killed run
+# left goes.
 case_clip_refused() {
   make_clip -f lavfi -i "$(testsrc)" -c:v libx264 -f mpegts "$work/other.ts"
   printf '#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.0,\nother.ts\n#EXT-X-ENDLIST\n' >"$work/playlist.mp4"
@@ -246,6 +247,25 @@ case_clip_refused() {
   kill "$holder"
   wait "$holder" 2>/dev/null
   rm -rf "$live"
+
+  # kill -9 while ffmpeg encodes leaves the LUT folder; the next clip's run
+  # removes it.
+  make_clip -f lavfi -i "testsrc2=size=640x360:rate=25:duration=20" -c:v libx264 -preset ultrafast "$work/long.mp4"
+  mkdir -p "$work/tmp"
+  TMPDIR=$work/tmp "$orvane" apply "$work/long.mp4" -o "$work/long-out.mkv" --plugin "$pass" >/dev/null 2>&1 &
+  local pid=$! i
+  for i in $(seq 1 600); do
+    [ -n "$(find "$work" -maxdepth 1 -name '.long-out.mkv.orvane-*')" ] && break
+    sleep 0.05
+  done
+  kill -9 "$pid"
+  wait "$pid" 2>/dev/null
+  # Its ffmpeg runs in a group of its own, and outlives it.
+  for i in $(pgrep -f -- "$work/.long-out.mkv"); do kill -9 "$i"; done
+  [ -n "$(find "$work/tmp" -maxdepth 1 -name 'orvane-lut-*')" ] || fail "kill -9 left no LUT folder: the test saw no encode"
+  TMPDIR=$work/tmp "$orvane" apply "$work/whole.mp4" -o "$work/after-kill.mkv" --plugin "$pass" >"$work/stdout" 2>&1 ||
+    fail "the run after kill -9: $(cat "$work/stdout")"
+  [ -z "$(find "$work/tmp" -maxdepth 1 -name 'orvane-lut-*')" ] || fail "the killed run's LUT folder stayed: $(ls -A "$work/tmp")"
   no_leftovers
 }
 
