@@ -215,9 +215,9 @@ std::string ProbeFailure(const std::string& said) {
   std::size_t at = said.find(refused);
   if (said.rfind("[", 0) == 0 && at != std::string::npos) {
     std::string demuxer = said.substr(1, said.find(" @ ") - 1);
-    return "it is no clip of its own but a " + demuxer +
-           " file, which names other files to read (playlists, lists of files and image "
-           "sequences are refused)";
+    return "it is no clip container but " + demuxer +
+           " (playlists, lists of files and image sequences, which name other files to read, "
+           "are refused)";
   }
   return "";
 }
@@ -385,6 +385,12 @@ std::vector<std::string> FrameArguments(const std::string& path, const ClipInfo&
   return a;
 }
 
+bool CoversKept(const ClipFormat& format) {
+  // Matroska keeps covers as attachments, which ffmpeg 5.1 makes of no
+  // stream (it writes a second video track); WebM has no place for them.
+  return format.container == Container::kMp4 || format.container == Container::kMov;
+}
+
 ClipInfo GradedClipInfo(const ClipInfo& source, const ClipFormat& format) {
   EncoderChoice choice = ChooseEncoder(source, format);
   ClipInfo out = source;
@@ -466,7 +472,7 @@ std::vector<std::string> EncodeArguments(const std::string& path, const ClipInfo
   std::vector<std::string> in = InputArguments(path, info);
   a.insert(a.end(), in.begin(), in.end());
   a.insert(a.end(), {"-map", "0:" + std::to_string(info.videoStream)});
-  bool covers = format.container != Container::kWebm;
+  bool covers = CoversKept(format);
   if (covers) {
     for (int cover : info.coverStreams) a.insert(a.end(), {"-map", "0:" + std::to_string(cover)});
   }

@@ -110,6 +110,9 @@ struct EncoderChoice {
 // The encoder, pixel format and size for the clip into format.
 EncoderChoice ChooseEncoder(const ClipInfo& info, const ClipFormat& format);
 
+// Whether cover pictures (attached to an MP4 or MOV as a stream) go into
+// format: MP4 and MOV only.
+bool CoversKept(const ClipFormat& format);
 
 // The clip through the LUT into temporaryPath, in format's muxer, with
 // progress lines on standard output.

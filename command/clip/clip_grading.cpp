@@ -217,6 +217,13 @@ Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTab
     Status().Note(path, "an " + std::string(format->extension + 1) +
                             " holds no transparency: it is left out (.mov, .mkv and .webm keep it)");
   }
+  if (!info.coverStreams.empty() && !CoversKept(*format)) {
+    Status().Note(path, "its cover art is left out: an " + std::string(format->extension + 1) +
+                            " keeps none (.mp4 and .mov keep it)");
+  }
+  if (info.attachments && format->container != Container::kMatroska) {
+    Status().Note(path, "its attachments (fonts, covers) are left out: only an .mkv holds them");
+  }
   if (choice.width != info.width || choice.height != info.height) {
     std::string chroma = choice.pixelFormat.find("420") != std::string::npos ? "4:2:0" : "4:2:2";
     Status().Note(path, std::to_string(info.width) + " x " + std::to_string(info.height) +

@@ -47,6 +47,15 @@ decoded_frames() {
   ffprobe -v error -select_streams V:0 -count_frames -show_entries stream=nb_read_frames -of default=nw=1:nk=1 "file:$1"
 }
 
+# The hosts of this prefix still running.
+hosts_left() {
+  local n=0 pid
+  for pid in $(pgrep -f 'orvane-host\.exe' || true); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && n=$((n + 1))
+  done
+  echo "$n"
+}
+
 no_leftovers() {
   local left
   left=$(find "$work" -name '.*.orvane-*' 2>/dev/null | head -3)
@@ -260,8 +269,13 @@ case_clip_refused() {
   done
   kill -9 "$pid"
   wait "$pid" 2>/dev/null
-  # Its ffmpeg runs in a group of its own, and outlives it.
+  # Its ffmpeg runs in a group of its own, and outlives it; its host ends
+  # on its own, and the prefix is quiet again only once it has.
   for i in $(pgrep -f -- "$work/.long-out.mkv"); do kill -9 "$i"; done
+  for i in $(seq 1 200); do
+    [ "$(hosts_left)" -eq 0 ] && break
+    sleep 0.05
+  done
   [ -n "$(find "$work/tmp" -maxdepth 1 -name 'orvane-lut-*')" ] || fail "kill -9 left no LUT folder: the test saw no encode"
   TMPDIR=$work/tmp "$orvane" apply "$work/whole.mp4" -o "$work/after-kill.mkv" --plugin "$pass" >"$work/stdout" 2>&1 ||
     fail "the run after kill -9: $(cat "$work/stdout")"

@@ -119,9 +119,10 @@ TEST(ClipEncoding, StreamsBesideThePictureFollowTheContainer) {
       EXPECT_EQ(After(a, "-c:a:" + std::to_string(i)), r.audio[i]) << "audio stream " << i;
     }
     EXPECT_TRUE(HasPair(a, "-map", "0:1"));  // the graded stream, not the cover
-    bool webm = format.container == Container::kWebm;
-    EXPECT_EQ(HasPair(a, "-map", "0:3"), !webm);  // the cover, copied as one
-    EXPECT_EQ(HasPair(a, "-disposition:v:1", "attached_pic"), !webm);
+    // The cover, copied as one where a cover stream is at home.
+    bool covers = format.container == Container::kMp4 || format.container == Container::kMov;
+    EXPECT_EQ(HasPair(a, "-map", "0:3"), covers);
+    EXPECT_EQ(HasPair(a, "-disposition:v:1", "attached_pic"), covers);
     EXPECT_EQ(HasPair(a, "-map", "0:t?"), format.container == Container::kMatroska);
     EXPECT_EQ(After(a, "-field_order:v:0"), "bb");
     EncoderChoice c = ChooseEncoder(info, format);
@@ -187,7 +188,7 @@ TEST(ClipEncoding, ProbeSaysWhatTheClipHolds) {
     EXPECT_FALSE(ParseProbe(r.text, &info, &error)) << r.text;
     EXPECT_NE(error.find(r.says), std::string::npos) << error;
   }
-  EXPECT_NE(ProbeFailure("[hls @ 0x55d0c] Format not on whitelist 'mov,mp4'").find("a hls file"),
+  EXPECT_NE(ProbeFailure("[hls @ 0x55d0c] Format not on whitelist 'mov,mp4'").find("container but hls"),
             std::string::npos);
   EXPECT_EQ(ProbeFailure("file:x.mp4: Invalid data found when processing input"), "");
 }

@@ -67,6 +67,9 @@ export DISPLAY=:$display_number
 
 cleanup() {
   WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+  # A server on its way out still saves the registry into the prefix,
+  # which would race the removal below.
+  WINEPREFIX=$WINEPREFIX timeout 10 wineserver -w >/dev/null 2>&1 || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
