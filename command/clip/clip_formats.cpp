@@ -401,7 +401,7 @@ ClipInfo GradedClipInfo(const ClipInfo& source, const ClipFormat& format) {
   out.width = choice.width;
   out.height = choice.height;
   out.alpha = choice.keepsAlpha;
-  out.codec = choice.options[1] == "libvpx-vp9" ? "vp9" : "";
+  out.codec = choice.encoder == "libvpx-vp9" ? "vp9" : "";
   out.coverStreams.clear();
   return out;
 }
@@ -447,14 +447,15 @@ EncoderChoice ChooseEncoder(const ClipInfo& info, const ClipFormat& format) {
     c.pixelFormat = box == Container::kMp4 ? "yuv420p"
                                            : YuvFormat(chroma, EncoderBits(info.bits, 10), false);
   }
+  c.encoder = c.options[1];
   // 4:2:0 takes even sides only, 4:2:2 an even width (libvpx pads itself).
-  bool vp9 = c.options[1] == "libvpx-vp9";
+  bool vp9 = c.encoder == "libvpx-vp9";
   bool halfWide = !vp9 && !Has(c.pixelFormat, "444");
   bool halfHigh = !vp9 && Has(c.pixelFormat, "420");
   c.width = info.width + (halfWide && info.width % 2 == 1 ? 1 : 0);
   c.height = info.height + (halfHigh && info.height % 2 == 1 ? 1 : 0);
   if (Interlaced(info.fieldOrder)) {
-    if (c.options[1] == "libx264" || c.options[1] == "prores_ks") {
+    if (c.encoder == "libx264" || c.encoder == "prores_ks") {
       c.options.insert(c.options.end(), {"-flags:v:0", "+ildct+ilme", "-top:v:0",
                                          TopFieldFirst(info.fieldOrder) ? "1" : "0"});
     }

@@ -101,7 +101,8 @@ std::vector<std::string> FrameArguments(const std::string& path, const ClipInfo&
 ClipInfo GradedClipInfo(const ClipInfo& source, const ClipFormat& format);
 
 struct EncoderChoice {
-  std::vector<std::string> options;  // -c:v:0 ... and its settings, the tag
+  std::string encoder;               // libx264, libx265, libvpx-vp9 or prores_ks
+  std::vector<std::string> options;  // -c:v:0 encoder, its settings, the tag
   std::string pixelFormat;
   std::uint32_t width = 0, height = 0;  // the output's size (an odd side padded)
   bool keepsAlpha = false;
