@@ -247,9 +247,12 @@ case_clip_refused() {
   local tmp=${TMPDIR:-/tmp} dead live
   dead=$(mktemp -d "$tmp/orvane-lut-XXXXXX") && echo 'LUT_1D_SIZE 2' >"$dead/look.cube"
   live=$(mktemp -d "$tmp/orvane-lut-XXXXXX") && echo 'LUT_1D_SIZE 2' >"$live/look.cube"
-  flock "$live" sleep 30 &
-  local holder=$!
-  sleep 0.2
+  flock "$live" sleep 60 &
+  local holder=$! i
+  for i in $(seq 1 200); do
+    flock -n "$live" true || break  # held
+    sleep 0.05
+  done
   expect_ok apply "$work/whole.mp4" -o "$work/whole-out.mkv" --plugin "$pass"
   [ ! -e "$dead" ] || fail "the LUT folder of a dead run was left: $dead"
   [ -e "$live/look.cube" ] || fail "a live run's LUT folder was taken"
@@ -262,7 +265,7 @@ case_clip_refused() {
   make_clip -f lavfi -i "testsrc2=size=640x360:rate=25:duration=20" -c:v libx264 -preset ultrafast "$work/long.mp4"
   mkdir -p "$work/tmp"
   TMPDIR=$work/tmp "$orvane" apply "$work/long.mp4" -o "$work/long-out.mkv" --plugin "$pass" >/dev/null 2>&1 &
-  local pid=$! i
+  local pid=$!
   for i in $(seq 1 600); do
     [ -n "$(find "$work" -maxdepth 1 -name '.long-out.mkv.orvane-*')" ] && break
     sleep 0.05
