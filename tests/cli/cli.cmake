@@ -36,13 +36,3 @@ foreach(file IN LISTS ORVANE_CLI_FILES)
       TIMEOUT 600)
   endforeach()
 endforeach()
-
-# What a graded clip keeps, and what is no clip to read (clip_kept_test.sh).
-set(ORVANE_CLIP_KEPT_CASES clip-codecs clip-alpha clip-levels clip-contents clip-refused clip-page)
-foreach(case IN LISTS ORVANE_CLIP_KEPT_CASES)
-  add_test(NAME cli.${case}
-           COMMAND ${ORVANE_ROOT}/tests/wine/run_in_prefix.sh ${CMAKE_CURRENT_LIST_DIR}/clip_kept_test.sh ${case})
-  set_tests_properties(cli.${case} PROPERTIES
-    ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_COMMAND=${ORVANE_COMMAND_DIR}/orvane;ORVANE_SOURCE=${ORVANE_ROOT};ORVANE_PROBE_DIR=${ORVANE_WIN32_TREE}/probe;ORVANE_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts;${ORVANE_CLI_SANITIZER_ENV}"
-    TIMEOUT 600)
-endforeach()

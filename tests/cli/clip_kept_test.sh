@@ -6,31 +6,8 @@
 # The pass-through probe filter hands every pixel back unchanged, so the
 # tables are the identity and a result can be held against its source. Every
 # fixture is made here by ffmpeg, a second or so of 64 x 48.
-set -uo pipefail
-case_name=$1
-dist=${ORVANE_DIST:?}
-orvane=${ORVANE_COMMAND:-$dist/orvane}
-pass=${ORVANE_PROBE_DIR:?}/probe_pass_through.8bf
-py=/usr/bin/python3
-work=${ORVANE_WORK:?}/clips
-mkdir -p "$work"
-cd "$work" || exit 1
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-
-run() {
-  "$orvane" "$@" >"$work/stdout" 2>"$work/stderr"
-  code=$?
-}
-
-expect_ok() {
-  run "$@"
-  [ "$code" -eq 0 ] || fail "orvane $* exited $code: $(cat "$work/stderr")"
-}
+# shellcheck source=lib.sh source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # A fixture: ffmpeg's arguments after the inputs, the output last.
 make_clip() {
@@ -300,7 +277,4 @@ case_clip_page() {
   done
 }
 
-declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
-"case_${case_name//-/_}"
-echo "$case_name: $failures failure(s)"
-[ "$failures" -eq 0 ]
+run_case "$@"

@@ -1,4 +1,4 @@
-// clip_encoding_test.cpp - what a clip keeps on its way through ffmpeg: the
+// clip_formats_encoder_test.cpp - what a clip keeps on its way through ffmpeg: the
 // encoder, chroma, depth and size chosen for each source and container;
 // the streams besides the picture (audio per container, covers,
 // attachments, fields); what ffprobe's answer says of a clip cut short, a
