@@ -72,6 +72,12 @@ cleanup() {
   WINEPREFIX=$WINEPREFIX timeout 10 wineserver -w >/dev/null 2>&1 || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
+  # Wine's own programs that outlive the server (a stopped case's) may still
+  # write a file or two into the prefix as they go: try again a few times.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    rm -rf "$work" 2>/dev/null && return 0
+    sleep 0.5
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
