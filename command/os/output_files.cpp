@@ -295,9 +295,18 @@ Outcome CheckOutputs(const std::vector<Job>& jobs, const std::vector<std::string
         return Outcome::Failed(what(at->second) + " and " + what(j) +
                                " would be one file; give them different names");
       }
+      // Photos of one name from different folders are the common case, and
+      // either option keeps them apart; one file named twice needs neither.
+      struct stat first {}, second {};
+      const bool oneFile = stat(jobs[at->second].input.c_str(), &first) == 0 &&
+                           stat(jobs[j].input.c_str(), &second) == 0 &&
+                           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
       return Outcome::Failed("the results of " + jobs[at->second].input + " and " +
                              jobs[j].input + " would both be " + out +
-                             "; give the inputs different names");
+                             (oneFile ? "; it is one image named twice"
+                                      : "; keep their folders with --keep-folders, write each "
+                                        "beside its image with --suffix, or give the inputs "
+                                        "different names"));
     }
     if (outputs[j].exists) identities.emplace(outputs[j].identity, j);
     Remember(out, checked);

@@ -70,7 +70,13 @@ std::string ProgressLine(std::size_t images, const BatchCounts& c, double second
   if (c.failed > 0) line += ", " + std::to_string(c.failed) + " failed";
   if (c.skipped > 0) line += ", " + std::to_string(c.skipped) + " skipped";
   char tail[96];
-  std::snprintf(tail, sizeof tail, ", %.2f images/s, about %.0f s left", rate,
+  std::snprintf(tail, sizeof tail, ", %.2f images/s", rate);
+  line += tail;
+  // The first images carry the hosts' start and the module's first pause,
+  // and finish together on many workers: a time left from them is far off.
+  // Skipped outputs take no time and say nothing about the rest.
+  if (c.done + c.failed < kImagesBeforeEstimate) return line;
+  std::snprintf(tail, sizeof tail, ", about %.0f s left",
                 static_cast<double>(images - through) / rate);
   return line + tail;
 }

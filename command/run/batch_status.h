@@ -30,7 +30,9 @@ class BatchStatus {
 // the rate is of the images gone through (written, failed or skipped). ""
 // when there is nothing to say: before the first image, after the last, and
 // once an image was ended by a stop (nothing more is coming, and the line
-// keeps the count it had).
+// keeps the count it had). The time left is said only once
+// kImagesBeforeEstimate images were run (written or failed).
+constexpr std::size_t kImagesBeforeEstimate = 3;
 std::string ProgressLine(std::size_t images, const BatchCounts& counts, double seconds);
 
 // The count at the end: "applied 3 of 4 images, 1 failed".
