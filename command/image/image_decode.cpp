@@ -12,6 +12,7 @@
 
 #include "command/image/colour_space.h"
 #include "command/image/image_metadata.h"
+#include "command/image/loader_warnings.h"
 #include "command/image/svg_size.h"
 #include "command/image/vips_support.h"
 #include "host/protocol.h"
@@ -29,7 +30,9 @@ namespace {
 // while its guard lives are about its file and no other: each guard keeps
 // its own, and decodes on other threads, saves and header reads go on
 // beside it. Warnings on a thread with no guard (libvips' own workers, in a
-// save) are dropped, as they are kept off the user's terminal anyway.
+// save) are dropped, as they are kept off the user's terminal anyway. A
+// warning about the file's metadata only (loader_warnings.h) is no damage:
+// it becomes a note.
 class WarningGuard {
  public:
   WarningGuard() : outer_(current) { current = this; }
@@ -38,20 +41,33 @@ class WarningGuard {
   WarningGuard& operator=(const WarningGuard&) = delete;
 
   bool warned() const { return warned_; }
-  // The first warning in the loader's words, in one line.
+  // The first warning about the pixels in the loader's words, in one line.
   std::string reason() const { return reason_.empty() ? "libvips warned" : reason_; }
+  // The warnings about metadata, each once, in the loader's words.
+  const std::vector<std::string>& aboutMetadata() const { return aboutMetadata_; }
 
   static void Deliver(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
     WarningGuard* guard = current;
     if (guard == nullptr) return;
-    guard->warned_ = true;
-    std::string line = VipsMessage(message != nullptr ? message : "");
-    // libvips' words around the loader's: a JPEG's count of its warnings
-    // comes before the text of the first, a tile that failed is named.
-    if (line.rfind("read gave ", 0) == 0 || line.rfind("error in tile ", 0) == 0 ||
-        line == "libvips gave no reason") {
-      return;
+    const std::string text = message != nullptr ? message : "";
+    std::string said;
+    const std::size_t count = guard->count_;
+    guard->count_ = WarningCount(text);
+    switch (ClassifyWarning(text, &said, count)) {
+      case WarningKind::kCount: return;
+      case WarningKind::kMetadata:
+        // A loader warns once for the header and again for the pixels.
+        if (std::find(guard->aboutMetadata_.begin(), guard->aboutMetadata_.end(), said) ==
+            guard->aboutMetadata_.end()) {
+          guard->aboutMetadata_.push_back(said);
+        }
+        return;
+      case WarningKind::kDamage: break;
     }
+    guard->warned_ = true;
+    std::string line = VipsMessage(said);
+    // libvips' words around the loader's: a tile that failed is named.
+    if (line.rfind("error in tile ", 0) == 0 || line == "libvips gave no reason") return;
     if (guard->reason_.empty()) guard->reason_ = line;
   }
 
@@ -60,6 +76,8 @@ class WarningGuard {
   WarningGuard* outer_;
   bool warned_ = false;
   std::string reason_;
+  std::vector<std::string> aboutMetadata_;
+  std::size_t count_ = 0;  // libjpeg's warnings in the message to come
 };
 
 thread_local WarningGuard* WarningGuard::current = nullptr;
@@ -200,11 +218,18 @@ Outcome Refused(const std::string& what, const std::string& path, const VError& 
 }
 
 // The failure of a decode whose header was whole but whose pixels were not:
-// the file is damaged, in one line whatever the library traced.
+// the file is damaged, in one line whatever the library traced. libvips'
+// error buffer is the whole process's and kept until cleared: earlier
+// files' warnings may stand before this one's failure, which is its last
+// line.
 Outcome Damaged(const std::string& what, const std::string& path, const VError& e) {
   vips_error_clear();
+  std::string text = e.what();
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  std::size_t last = text.rfind('\n');
+  if (last != std::string::npos) text.erase(0, last + 1);
   return Outcome::Failed("cannot read " + what + path + ": damaged or truncated (" +
-                         VipsMessage(e.what()) + ")");
+                         VipsMessage(text) + ")");
 }
 
 // Only the JPEG and PNG loaders report a damaged or truncated file as a
@@ -359,18 +384,28 @@ Outcome DecodeMaskOnce(const std::string& path, std::uint32_t width, std::uint32
   }
 }
 
-// A decode under its own guard: a file whose loader warned (from a loader
-// whose warnings mean damage: decode(&trapped) says) is refused.
+// A decode under its own guard: a file whose loader warned about its pixels
+// (from a loader whose warnings mean damage: decode(&trapped) says) is
+// refused; its warnings about metadata go into *notes, when given.
 template <typename Decode>
-Outcome Guarded(const std::string& what, const std::string& path, Decode decode) {
+Outcome Guarded(const std::string& what, const std::string& path, Decode decode,
+                std::vector<std::string>* notes = nullptr) {
   WarningGuard guard;
   bool trapped = false;
   // Every image of the decode is gone when it returns, so a loader's
   // warnings at its close are the guard's too.
   Outcome decoded = decode(&trapped);
-  if (!decoded.done() || !trapped || !guard.warned()) return decoded;
-  return Outcome::Failed("cannot read " + what + path + ": damaged or truncated (" +
-                         guard.reason() + ")");
+  if (!decoded.done()) return decoded;
+  if (trapped && guard.warned()) {
+    return Outcome::Failed("cannot read " + what + path + ": damaged or truncated (" +
+                           guard.reason() + ")");
+  }
+  if (trapped && notes != nullptr) {
+    for (const std::string& warning : guard.aboutMetadata()) {
+      notes->push_back("its metadata: " + warning + " (the pixels are whole)");
+    }
+  }
+  return decoded;
 }
 
 }  // namespace
@@ -405,9 +440,9 @@ Outcome ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t*
 
 Outcome DecodeImage(const std::string& path, ColourValues values, DecodedImage* image,
                     const PixelTarget& into) {
-  return Guarded("", path, [&](bool* trapped) {
-    return DecodeImageOnce(path, image, into, values, trapped);
-  });
+  return Guarded(
+      "", path, [&](bool* trapped) { return DecodeImageOnce(path, image, into, values, trapped); },
+      &image->notes);
 }
 
 Outcome DecodeImageAsStored(const std::string& path, DecodedImage* image) {

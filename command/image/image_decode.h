@@ -5,7 +5,8 @@
 // takes 8-bit RGB with or without transparency, so grey becomes RGB, 16-bit
 // becomes 8-bit and CMYK becomes sRGB, each with a note. Pixels are never
 // turned for an EXIF orientation. A damaged or truncated file is an error,
-// even where libvips would only warn and make up the missing pixels. Paths
+// even where libvips would only warn and make up the missing pixels; a
+// warning about its metadata alone (loader_warnings.h) is a note. Paths
 // are taken literally: no "[options]" suffix is ever parsed from them.
 #pragma once
 
