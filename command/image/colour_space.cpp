@@ -3,6 +3,7 @@
 #include "command/image/colour_space.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -221,4 +222,73 @@ VImage OutOfSrgb(const VImage& image, const std::string& outputName,
   VImage srgb = image.copy();
   TagAsSrgb(&srgb);
   return srgb;
+}
+
+namespace {
+
+void DeleteTransform(void* transform) {
+  if (transform != nullptr) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform));
+}
+
+// Floats in and out, through lcms with no optimisation: a transform with a
+// 16-bit side, or an optimised one, goes through 16-bit values, which clips
+// what lies beyond sRGB (and beyond 0 to 1 on the way in).
+std::shared_ptr<void> Transform(cmsHPROFILE from, cmsUInt32Number fromType, cmsHPROFILE to,
+                                cmsUInt32Number toType, VipsIntent intent) {
+  cmsHTRANSFORM transform =
+      cmsCreateTransform(from, fromType, to, toType, static_cast<cmsUInt32Number>(intent),
+                         cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+  return std::shared_ptr<void>(transform, DeleteTransform);
+}
+
+}  // namespace
+
+bool OpenSrgbFloats(const VImage& metadata, SrgbFloats* conversion) {
+  *conversion = SrgbFloats{};
+  std::string profile;
+  if (chosen == ColourValues::kRaw || !RgbProfile(metadata, &profile)) return true;
+  Judged judged = JudgeOnce(profile);
+  if (judged.verdict != Verdict::kConvert) return true;
+  if (!judged.takesColoursBack) return false;
+  cmsHPROFILE own =
+      cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  if (own != nullptr && srgb != nullptr) {
+    conversion->into = Transform(own, TYPE_RGB_FLT, srgb, TYPE_RGB_FLT, judged.intent);
+    conversion->outOf = Transform(srgb, TYPE_RGB_FLT, own, TYPE_RGB_FLT, judged.intent);
+  }
+  if (own != nullptr) cmsCloseProfile(own);
+  if (srgb != nullptr) cmsCloseProfile(srgb);
+  vips_error_clear();  // libvips takes lcms' complaints into its error buffer
+  if (!conversion->into || !conversion->outOf) {
+    *conversion = SrgbFloats{};
+    return false;
+  }
+  return true;
+}
+
+void IntoSrgbFloats(const SrgbFloats& conversion, const std::uint16_t* values, std::size_t pixels,
+                    float* rgb) {
+  for (std::size_t i = 0; i < pixels * 3; ++i) rgb[i] = static_cast<float>(values[i]) / 65535.0f;
+  if (conversion.into) {
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(conversion.into.get()), rgb, rgb,
+                   static_cast<cmsUInt32Number>(pixels));
+  }
+}
+
+void OutOfSrgbFloats(const SrgbFloats& conversion, const float* rgb, std::size_t pixels,
+                     std::uint16_t* values) {
+  std::vector<float> own;
+  const float* from = rgb;
+  if (conversion.outOf) {
+    own.resize(pixels * 3);
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(conversion.outOf.get()), rgb, own.data(),
+                   static_cast<cmsUInt32Number>(pixels));
+    from = own.data();
+  }
+  for (std::size_t i = 0; i < pixels * 3; ++i) {
+    // The profile's own gamut is all a file holds: beyond it, its edge.
+    const float v = std::isnan(from[i]) ? 0.0f : std::clamp(from[i], 0.0f, 1.0f);
+    values[i] = static_cast<std::uint16_t>(v * 65535.0f + 0.5f);
+  }
 }

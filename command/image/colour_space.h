@@ -14,6 +14,9 @@
 // so two runs in one process may choose apart.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include <vips/vips8>
@@ -38,3 +41,27 @@ vips::VImage IntoSrgb(const vips::VImage& image, bool* converted,
 // the file no longer names would be shown as sRGB's.
 vips::VImage OutOfSrgb(const vips::VImage& image, const std::string& outputName,
                        std::vector<std::string>* notes);
+
+// Between an image's own values and sRGB's encoding as floats, for a result
+// made from the file's own values (a Display P3 or ProPhoto photo keeps the
+// colours sRGB cannot hold, a 16-bit one its depth): 0 to 1 inside sRGB's
+// gamut, beyond it (below 0, above 1) for colours outside, which lcms gives
+// unclipped for matrix profiles (what photographs carry) and clips for
+// others. Values whose profile is sRGB already, or none, or one lcms cannot
+// use (taken as they are, as the decode takes them), or any with
+// --raw-values, are sRGB's as they are.
+struct SrgbFloats {
+  std::shared_ptr<void> into;    // the profile to sRGB; null: as they are
+  std::shared_ptr<void> outOf;   // sRGB to the profile
+};
+
+// False when the image's profile can be converted from but not into (its
+// result is then made the 8-bit way, in sRGB). metadata: the decoded file's.
+bool OpenSrgbFloats(const vips::VImage& metadata, SrgbFloats* conversion);
+
+// pixels RGB triples of 16-bit values (0 to 65535) into sRGB floats, and
+// back (rounded, each held to 0 to 65535).
+void IntoSrgbFloats(const SrgbFloats& conversion, const std::uint16_t* values,
+                    std::size_t pixels, float* rgb);
+void OutOfSrgbFloats(const SrgbFloats& conversion, const float* rgb, std::size_t pixels,
+                     std::uint16_t* values);

@@ -193,13 +193,20 @@ bool HostTakes(const std::string& path, const VImage& image, std::string* error)
   return true;
 }
 
+constexpr const char* kSixteenBitNote = "16-bit, converted to 8-bit";
+
 // 8 bits a band, from any other depth; notes say what happened.
 VImage ToEightBits(VImage image, std::vector<std::string>* notes) {
   if (image.format() == VIPS_FORMAT_UCHAR) return image;
   VipsInterpretation kind = image.interpretation();
   if (image.format() == VIPS_FORMAT_USHORT) {
-    if (notes) notes->push_back("16-bit, converted to 8-bit");
-    return image.cast(VIPS_FORMAT_UCHAR, VImage::option()->set("shift", true));
+    if (notes) notes->push_back(kSixteenBitNote);
+    // Each to its nearest level, v / 257, as a result made from the file's
+    // own values reads them (file_values.h); a shift would put a level half
+    // a level low.
+    return image.linear(1.0 / 257.0, 0.5)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", image.interpretation()));
   }
   if (notes)
     notes->push_back(std::string(vips_enum_nick(VIPS_TYPE_BAND_FORMAT, image.format())) +
@@ -249,7 +256,7 @@ bool WarningsMeanDamage(const VImage& file) {
 // came; a VError when libvips failed.
 bool Compute(const VImage& image, std::uint8_t* at, std::size_t size) {
   VImage target = VImage::new_from_memory(at, size, image.width(), image.height(), image.bands(),
-                                          VIPS_FORMAT_UCHAR);
+                                          image.format());
   vips::VRegion from = vips::VRegion::new_from_image(image);
   vips::VRegion to = vips::VRegion::new_from_image(target);
   int tileWidth = 0, tileHeight = 0, lines = 0;
@@ -266,8 +273,24 @@ bool Compute(const VImage& image, std::uint8_t* at, std::size_t size) {
   return !StopBetweenStrips();
 }
 
+enum class Values {
+  kForModule,     // 8-bit RGB in sRGB (or as stored, with --raw-values)
+  kAsStored,      // 8-bit RGB, the values as the file stores them
+  kAsStoredDeep,  // the file's RGB as it stores them, at its own depth
+};
+
+// Whether the file's values hold more than the module is given: 16-bit RGB,
+// or RGB converted into sRGB from a profile.
+bool HoldsMore(const VImage& file, bool converted) {
+  const VipsBandFormat format = file.format();
+  const bool rgb = (file.bands() == 3 || file.bands() == 4) &&
+                   file.interpretation() != VIPS_INTERPRETATION_CMYK;
+  return rgb && (format == VIPS_FORMAT_USHORT || (converted && format == VIPS_FORMAT_UCHAR));
+}
+
 Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelTarget& into,
-                        ColourValues values, bool* trapped) {
+                        ColourValues colours, Values values, bool* trapped) {
+  const bool asStored = values != Values::kForModule || colours == ColourValues::kRaw;
   std::string error;
   if (!IsRegularFile(path, &error, "") || !DeclaredSizeTaken(path, &error, "")) {
     return Outcome::Failed(error);
@@ -287,8 +310,22 @@ Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelT
       out->notes.push_back("CMYK, converted to RGB");
     }
     out->inSrgb = false;
-    if (values == ColourValues::kInSrgb) image = IntoSrgb(image, &out->inSrgb, &out->notes);
-    image = ToEightBits(image, &out->notes);
+    if (!asStored) image = IntoSrgb(image, &out->inSrgb, &out->notes);
+    out->holdsMore = values == Values::kForModule && HoldsMore(file, out->inSrgb);
+    out->sampleBytes = 1;
+    if (values == Values::kAsStoredDeep) {
+      if (!HoldsMore(file, true)) {
+        return Outcome::Failed("cannot read " + path + ": it is no longer 8- or 16-bit RGB");
+      }
+      out->sampleBytes = file.format() == VIPS_FORMAT_USHORT ? 2 : 1;
+    } else {
+      image = ToEightBits(image, &out->notes);
+      if (out->holdsMore && file.format() == VIPS_FORMAT_USHORT) {
+        std::replace(out->notes.begin(), out->notes.end(), std::string(kSixteenBitNote),
+                     std::string("16-bit, seen by the module at 8 bits; the result is made from "
+                                 "its 16-bit values"));
+      }
+    }
     int bands = image.bands();
     if (bands <= 2) {
       VImage grey = image.extract_band(0);
@@ -301,12 +338,14 @@ Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelT
       out->notes.push_back(std::to_string(bands) + " bands; only the first four are used");
     }
     // Decoded straight into the pixels' one buffer: never a copy beside it.
-    // The buffer is sized for 8-bit samples, which the write must keep to.
-    if (image.format() != VIPS_FORMAT_UCHAR) {
+    // The buffer is sized for the samples asked for, which the write must
+    // keep to.
+    if (image.format() != (out->sampleBytes == 2 ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR)) {
       return Outcome::Failed("cannot read " + path +
                              ": libvips decoded an unexpected sample format");
     }
-    size_t size = static_cast<size_t>(image.width()) * image.height() * image.bands();
+    size_t size =
+        static_cast<size_t>(image.width()) * image.height() * image.bands() * out->sampleBytes;
     std::uint8_t* at = nullptr;
     out->external = nullptr;
     out->pixels.clear();
@@ -330,7 +369,7 @@ Outcome DecodeImageOnce(const std::string& path, DecodedImage* out, const PixelT
     out->width = static_cast<std::uint32_t>(image.width());
     out->height = static_cast<std::uint32_t>(image.height());
     out->planes = static_cast<std::uint32_t>(image.bands());
-    if (size != static_cast<size_t>(out->width) * out->height * out->planes) {
+    if (size != static_cast<size_t>(out->width) * out->height * out->planes * out->sampleBytes) {
       return Outcome::Failed("cannot read " + path + ": libvips decoded an unexpected size");
     }
     return Outcome::Done();
@@ -441,12 +480,28 @@ Outcome ProbeImage(const std::string& path, std::uint32_t* width, std::uint32_t*
 Outcome DecodeImage(const std::string& path, ColourValues values, DecodedImage* image,
                     const PixelTarget& into) {
   return Guarded(
-      "", path, [&](bool* trapped) { return DecodeImageOnce(path, image, into, values, trapped); },
+      "", path,
+      [&](bool* trapped) {
+        return DecodeImageOnce(path, image, into, values, Values::kForModule, trapped);
+      },
       &image->notes);
 }
 
 Outcome DecodeImageAsStored(const std::string& path, DecodedImage* image) {
-  return DecodeImage(path, ColourValues::kRaw, image);
+  return Guarded(
+      "", path,
+      [&](bool* trapped) { return DecodeImageOnce(path, image, {}, ColourValues::kRaw, Values::kAsStored, trapped); },
+      &image->notes);
+}
+
+Outcome DecodeImageAtItsDepth(const std::string& path, DecodedImage* image) {
+  return Guarded(
+      "", path,
+      [&](bool* trapped) {
+        return DecodeImageOnce(path, image, {}, ColourValues::kRaw, Values::kAsStoredDeep,
+                               trapped);
+      },
+      &image->notes);
 }
 
 Outcome DecodeMask(const std::string& path, std::uint32_t width, std::uint32_t height,

@@ -34,6 +34,14 @@ struct DecodedImage {
   // The pixels were converted from the file's colour profile into sRGB
   // (colour_space.h); the result goes back into it as it is saved.
   bool inSrgb = false;
+  // The file holds more than these pixels say: 16-bit RGB, or RGB in a
+  // profile converted into sRGB (whose colours beyond sRGB were brought to
+  // its edge). Its result is best made from the file's own values
+  // (DecodeImageAtItsDepth).
+  bool holdsMore = false;
+  // 1, or 2 for 16-bit samples (native byte order), from
+  // DecodeImageAtItsDepth only.
+  std::uint32_t sampleBytes = 1;
 
   const std::uint8_t* data() const { return external != nullptr ? external : pixels.data(); }
 };
@@ -58,6 +66,11 @@ Outcome DecodeImage(const std::string& path, ColourValues values, DecodedImage* 
 // colour profile it has and whatever the run chose: for writing an image the
 // module left alone as it was, not by way of sRGB.
 Outcome DecodeImageAsStored(const std::string& path, DecodedImage* image);
+
+// The file's RGB (and alpha) as it stores them, at its own depth (8 or 16
+// bits), whatever its profile: for making a result from the file's own
+// values. Fails for a file that is not 8- or 16-bit RGB.
+Outcome DecodeImageAtItsDepth(const std::string& path, DecodedImage* image);
 
 // A mask: one byte a pixel (a colour image counts by its luminance), of the
 // image's size.

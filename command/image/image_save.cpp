@@ -292,18 +292,32 @@ Outcome SaveResult(const std::string& outputName, TemporaryOutput* into,
                    const DecodedImage& original, const std::uint8_t* pixels,
                    const SaveChoices& choices, std::vector<std::string>* notes) {
   VImage image;
+  const bool sixteen = original.sampleBytes == 2;
   try {
     image = VImage::new_from_memory(
                 const_cast<std::uint8_t*>(pixels),
-                static_cast<size_t>(original.width) * original.height * original.planes,
+                static_cast<size_t>(original.width) * original.height * original.planes *
+                    original.sampleBytes,
                 static_cast<int>(original.width), static_cast<int>(original.height),
-                static_cast<int>(original.planes), VIPS_FORMAT_UCHAR)
+                static_cast<int>(original.planes),
+                sixteen ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR)
                 .copy(VImage::option()
-                          ->set("interpretation", VIPS_INTERPRETATION_sRGB)
+                          ->set("interpretation",
+                                sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)
                           ->set("xres", original.metadata.xres())
                           ->set("yres", original.metadata.yres()));
     CopyCarried(original.metadata, &image);
     if (original.inSrgb) image = OutOfSrgb(image, outputName, notes);
+    // PNG and TIFF hold 16 bits; the other formats are written from 8, each
+    // level rounded (the savers' own way would cut the low byte off).
+    const std::string ext = Extension(outputName);
+    if (sixteen && ext != ".png" && ext != ".tif" && ext != ".tiff") {
+      image = image.linear(1.0 / 257.0, 0.5)
+                  .cast(VIPS_FORMAT_UCHAR)
+                  .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+      notes->push_back("16-bit, written at 8 bits (" + ext.substr(ext.empty() ? 0 : 1) +
+                       " is written from 8 bits here; .png and .tif keep 16)");
+    }
   } catch (const VError& e) {
     vips_error_clear();
     return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "command/grade/file_values.h"
 #include "command/grade/level_mapping.h"
 #include "command/grade/strength.h"
 #include "command/os/write_output.h"
+#include "command/os/paths.h"
 #include "command/wine/wine_names.h"
 #include "contract/recorded_settings.h"
 
@@ -220,7 +222,9 @@ void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
   const DecodedImage& image = hand->image;
   const std::size_t bytes = static_cast<std::size_t>(image.width) * image.height * image.planes;
   std::vector<std::uint8_t> original;
-  if (settings.strength < kFullStrength) original.assign(image.data(), image.data() + bytes);
+  if (settings.strength < kFullStrength || image.holdsMore) {
+    original.assign(image.data(), image.data() + bytes);
+  }
   RunSettings counted = settings;
   if (!hand->selection.empty()) {
     counted.mask = &hand->selection;
@@ -229,9 +233,15 @@ void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
   }
   RunResult ran = RunModule(host, &hand->image, counted, &hand->answer, hand->slot);
   std::uint8_t* result = ResultPixels(hand->image, hand->answer);
-  if (ran.status == RunStatus::kDone && !original.empty() && result != nullptr) {
-    BlendPixels(original.data(), result, static_cast<std::size_t>(image.width) * image.height,
-                image.planes, settings.strength);
+  const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
+  if (ran.status == RunStatus::kDone && image.holdsMore && result != nullptr) {
+    // Read before the blend: the file's values are blended unrounded.
+    hand->tablesKnown =
+        ReadTablesOff(original.data(), result, pixels, image.planes, &hand->tables);
+    hand->tablesStrength = settings.strength;
+  }
+  if (ran.status == RunStatus::kDone && settings.strength < kFullStrength && result != nullptr) {
+    BlendPixels(original.data(), result, pixels, image.planes, settings.strength);
   }
   ran.notes.insert(ran.notes.begin(), hand->result.notes.begin(), hand->result.notes.end());
   if (ran.status == RunStatus::kFailed && !ran.failure.empty())
@@ -253,13 +263,39 @@ void MapStep(ImageInHand* hand, const LevelTables& tables, const std::string& in
   hand->answer.height = image.height;
   hand->answer.planes = image.planes;
   result.status = RunStatus::kDone;
+  // Blended already.
+  hand->tablesKnown = image.holdsMore;
+  hand->tables = tables;
+  hand->tablesStrength = kFullStrength;
 }
 
 void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& settings) {
   RunResult& ran = hand->result;
   const std::uint8_t* pixels = ResultPixels(hand->image, hand->answer);
   if (pixels == nullptr && ran.unchanged) pixels = hand->image.data();
-  if (pixels != nullptr && ran.unchanged && hand->image.inSrgb && ran.status == RunStatus::kDone) {
+  // The page shows the 8-bit result the module gave, whatever is written.
+  const std::uint8_t* reviewed = pixels;
+  const DecodedImage* source = &hand->image;
+  DecodedImage fromFile;
+  bool madeFromFile = false;
+  if (pixels != nullptr && ran.status == RunStatus::kDone && hand->image.holdsMore &&
+      (hand->tablesKnown || ran.unchanged) && Extension(output) != ".gif" && !output.empty()) {
+    // The file's own values through the tables: its depth and the colours
+    // beyond sRGB kept (a GIF, written in sRGB, is made the 8-bit way).
+    const LevelCurves curves = CurvesOf(ran.unchanged ? IdentityTables() : hand->tables,
+                                        ran.unchanged ? kFullStrength : hand->tablesStrength);
+    Outcome made = MapFileValues(hand->input, curves, &fromFile, &madeFromFile);
+    if (!made.done()) {
+      ran.status = made.stopped() ? RunStatus::kStopped : RunStatus::kFailed;
+      ran.failure = made.failure();
+      madeFromFile = false;
+    } else if (madeFromFile) {
+      pixels = fromFile.data();
+      source = &fromFile;
+    }
+  }
+  if (!madeFromFile && pixels != nullptr && ran.unchanged && hand->image.inSrgb &&
+      ran.status == RunStatus::kDone) {
     // The module left the image alone: it is written as the file holds it,
     // not by way of sRGB and back, which rounds and clips colours past sRGB.
     DecodedImage stored;
@@ -270,6 +306,7 @@ void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& s
     } else {
       hand->image = std::move(stored);
       pixels = hand->image.data();
+      reviewed = pixels;
     }
   }
   if (hand->decoded && ran.status == RunStatus::kDone && !output.empty() && pixels != nullptr) {
@@ -278,7 +315,7 @@ void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& s
     Outcome saved = WriteOutput(
         output,
         [&](TemporaryOutput* into) {
-          return SaveResult(output, into, hand->image, pixels, settings.save, &notes);
+          return SaveResult(output, into, *source, pixels, settings.save, &notes);
         },
         TemporaryOutput::GoneFolder::kMakeAgain);
     if (!saved.done()) {
@@ -287,7 +324,7 @@ void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& s
     } else {
       for (const std::string& note : notes) ran.notes.push_back(output + ": " + note);
       if (hand->review) {
-        ReviewAfter(hand->review.get(), pixels, hand->image.width,
+        ReviewAfter(hand->review.get(), reviewed, hand->image.width,
                     hand->image.height, hand->image.planes, hand->reviewFolder,
                     ReviewStem(hand->index));
       }

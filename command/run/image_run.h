@@ -84,6 +84,13 @@ struct ImageInHand {
   std::string reviewFolder;
   // An image with transparency: what it counts by (see AlphaSelection).
   std::vector<std::uint8_t> selection;
+  // An image whose file holds more than the module saw (16 bits, a wide
+  // profile: DecodedImage::holdsMore): the tables its 8-bit result went
+  // through and the strength they are blended by, so that its result is
+  // made from the file's own values (file_values.h).
+  bool tablesKnown = false;
+  LevelTables tables;
+  int tablesStrength = 100;
 };
 void DecodeStep(ImageInHand* hand, const std::string& input, const RunSettings& settings);
 // The decode step for an image decoded already (into the slot, when there is
