@@ -156,6 +156,24 @@ PY
     fail "no note on the 16-bit input: $(cat "$work/stdout")"
 }
 
+# The readers docs/series.md names for the .cube: ffmpeg's lut1d gives
+# orvane's own bytes with each of its interpolations (an 8-bit level falls
+# on an entry, so none is between two); the ones that do not are said.
+case_lut_readers() {
+  expect_ok analyze "$examples/coffee.jpg" --stats "$work/coffee.stats"
+  expect_ok apply --stats "$work/coffee.stats" "$examples/chelsea.png" -o "$work/graded.png" --cube "$work/look.cube"
+  local interp
+  for interp in nearest linear cosine cubic spline; do
+    ffmpeg -nostdin -loglevel error -y -i "$examples/chelsea.png" -vf "lut1d=file=$work/look.cube:interp=$interp" \
+      -pix_fmt rgb24 "$work/by-$interp.png" || { fail "ffmpeg's lut1d cannot read the LUT with interp=$interp"; continue; }
+    if same_samples "$work/graded.png" "$work/by-$interp.png"; then
+      echo "ffmpeg lut1d interp=$interp: orvane's bytes"
+    else
+      fail "ffmpeg's lut1d with interp=$interp did not give orvane's bytes (off by up to $(vips max "$work/absolute.v"))"
+    fi
+  done
+}
+
 declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
 "case_${case_name//-/_}"
 echo "$case_name: $failures failure(s)"
