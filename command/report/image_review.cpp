@@ -4,6 +4,7 @@
 #include "command/report/image_review.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vips/vips8>
 
 #include "command/image/image_files.h"
@@ -23,9 +24,10 @@ void Thumbnails(ImageReview* review, const std::uint8_t* pixels, std::uint32_t w
   const bool one = std::max(width, height) <= kSmallThumbnail;
   const std::string smallName = one ? largeName : "img/" + stem + "-small.jpg";
   bool ok = WriteThumbnail(pixels, width, height, planes, kLargeThumbnail,
-                           pageFolder + "/" + largeName, large, &error) &&
+                           pageFolder + "/" + largeName, large, &error, review->orientation) &&
             (one || WriteThumbnail(pixels, width, height, planes, kSmallThumbnail,
-                                   pageFolder + "/" + smallName, small, &error));
+                                   pageFolder + "/" + smallName, small, &error,
+                                   review->orientation));
   if (ok) {
     if (one) *small = *large;
     large->name = largeName;
@@ -106,7 +108,7 @@ void ReviewAfter(ImageReview* review, const std::uint8_t* pixels, std::uint32_t 
 
 bool WriteThumbnail(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
                     std::uint32_t planes, std::uint32_t box, const std::string& path,
-                    Thumbnail* written, std::string* error) {
+                    Thumbnail* written, std::string* error, int orientation) {
   try {
     vips::VImage image = vips::VImage::new_from_memory(
         const_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(width) * height * planes,
@@ -121,6 +123,11 @@ bool WriteThumbnail(const std::uint8_t* pixels, std::uint32_t width, std::uint32
     }
     double scale = std::min(1.0, static_cast<double>(box) / std::max(width, height));
     if (scale < 1.0) image = image.resize(scale);
+    if (orientation > 1 && orientation <= 8) {
+      image = image.copy();
+      image.set(VIPS_META_ORIENTATION, orientation);
+      image = image.autorot();
+    }
     VipsBlob* blob = image.jpegsave_buffer(
         vips::VImage::option()->set("Q", 75)->set("strip", true)->set("optimize_coding", true));
     bool ok = WriteNewFile(path, VIPS_AREA(blob)->data, VIPS_AREA(blob)->length, error);
@@ -133,4 +140,18 @@ bool WriteThumbnail(const std::uint8_t* pixels, std::uint32_t width, std::uint32
     vips_error_clear();
     return false;
   }
+}
+
+double MeanLevelChange(const ImageReview& review) {
+  if (!review.haveBefore || !review.haveAfter) return 0;
+  double moved = 0;
+  for (std::size_t plane = 0; plane < 3; ++plane) {
+    for (std::size_t level = 0; level < 256; ++level) {
+      const int to = review.tables[plane][level];
+      if (to < 0) continue;
+      moved += static_cast<double>(review.before[plane][level]) *
+               std::abs(to - static_cast<int>(level));
+    }
+  }
+  return moved / 3.0;
 }

@@ -35,6 +35,9 @@ struct ImageReview {
   PlaneLevels after{};
   PlaneTables tables{};
   bool oneTable = true;
+  // The file's EXIF orientation (1 to 8): the pixels are not turned, the
+  // thumbnails are, so a phone's portrait shows upright.
+  int orientation = 1;
   Thumbnail beforeLarge, beforeSmall, afterLarge, afterSmall;
   std::string error;  // the first thumbnail that could not be written
 
@@ -70,7 +73,13 @@ void ReviewAfter(ImageReview* review, const std::uint8_t* pixels, std::uint32_t 
                  const std::string& stem);
 
 // A downscaled JPEG of the pixels, fitting in box x box (never enlarged),
-// transparency laid over white. False with one line in *error.
+// transparency laid over white, turned upright by an EXIF orientation (1 to
+// 8; anything else is 1). False with one line in *error.
 bool WriteThumbnail(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
                     std::uint32_t planes, std::uint32_t box, const std::string& path,
-                    Thumbnail* written, std::string* error);
+                    Thumbnail* written, std::string* error, int orientation = 1);
+
+// How far the image moved: the mean over its counted pixels and the three
+// planes of |table[level] - level|, in levels (levels the tables do not know
+// count as unmoved). 0 without both halves.
+double MeanLevelChange(const ImageReview& review);

@@ -17,7 +17,7 @@ constexpr const char kStyle[] = R"CSS(
 :root{color-scheme:dark;--bg:#262626;--panel:#313131;--text:#e6e6e6;--dim:#a8a8a8;--line:#4a4a4a;--red:#ff6b6b;--green:#5fd37a;--blue:#6aa0ff;--bad:#ff8a7a}
 *{box-sizing:border-box}
 body{margin:0;background:var(--bg);color:var(--text);font:15px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif}
-header,main>section,.sheet-block{max-width:1400px;margin:0 auto;padding:12px 16px}
+header,main>section,#images>section,.sheet-block{max-width:1400px;margin:0 auto;padding:12px 16px}
 h1{font-size:1.35em;margin:.2em 0}
 h2{font-size:1.1em;margin:.3em 0;overflow-wrap:anywhere}
 p,ul{margin:.3em 0}
@@ -25,7 +25,12 @@ p,ul{margin:.3em 0}
 a{color:inherit}
 a:focus-visible,input:focus-visible{outline:2px solid #fff;outline-offset:2px}
 section{border-top:1px solid var(--line)}
-.counts span{margin-right:1em;white-space:nowrap}
+.counts{display:flex;flex-wrap:wrap;column-gap:1em}
+.counts span,.counts a{white-space:nowrap}
+.tools{display:flex;flex-wrap:wrap;gap:8px 16px;align-items:center;font-size:.9em;color:var(--dim)}
+.tools select,.tools button{font:inherit;color:var(--text);background:var(--panel);border:1px solid var(--line);padding:2px 6px}
+.tools button[aria-pressed=true]{border-color:var(--text)}
+.only-failed .sheet li:not(.failed),.only-failed section.image:not(.failed){display:none}
 .failed .message,.counts .failed{color:var(--bad)}
 .message{font-weight:600;overflow-wrap:anywhere}
 figure{margin:0}
@@ -72,6 +77,39 @@ svg .before{stroke-dasharray:3 2;stroke-opacity:.75}
 // Each wipe's slider sets where the after image starts; arrow keys move a
 // range input by one step, Page Up and Down by a tenth.
 constexpr const char kScript[] = R"JS(
+// Failures only, and the order of the sheet and the sections: by input, or
+// by how far each image moved (data-change, in levels).
+(function () {
+  var body = document.body, sheet = document.querySelector('.sheet'),
+      sections = document.getElementById('images'), sort = document.getElementById('sort');
+  function onlyFailed(on) {
+    body.classList.toggle('only-failed', on);
+    document.querySelectorAll('[data-filter]').forEach(function (b) {
+      b.setAttribute('aria-pressed', String((b.dataset.filter === 'failed') === on));
+    });
+  }
+  document.querySelectorAll('[data-filter]').forEach(function (b) {
+    b.addEventListener('click', function (e) {
+      onlyFailed(b.dataset.filter === 'failed');
+      if (b.tagName === 'A') { e.preventDefault(); document.getElementById('tools').scrollIntoView(); }
+    });
+  });
+  function order(parent, key) {
+    if (!parent) return;
+    var items = Array.prototype.slice.call(parent.children);
+    items.sort(function (a, b) {
+      if (key === 'input') return a.dataset.index - b.dataset.index;
+      var d = b.dataset.change - a.dataset.change;
+      if (key === 'least') d = -d;
+      return d || a.dataset.index - b.dataset.index;
+    });
+    items.forEach(function (item) { parent.appendChild(item); });
+  }
+  if (sort) sort.addEventListener('change', function () {
+    order(sheet, sort.value);
+    order(sections, sort.value);
+  });
+})();
 document.querySelectorAll('.wipe').forEach(function (wipe) {
   var slider = wipe.querySelector('input');
   function show() {
@@ -182,6 +220,73 @@ std::string ReferenceSection(const ReportPage& page) {
   return html + "</div></div></section>";
 }
 
+std::size_t FirstFailed(const ReportPage& page) {
+  for (std::size_t i = 0; i < page.images.size(); ++i) {
+    if (page.images[i].status == PageStatus::kFailed) return i;
+  }
+  return 0;
+}
+
+double Change(const PageImage& image) {
+  return Shown(image) ? MeanLevelChange(*image.review) : 0.0;
+}
+
+std::string Change(double levels) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", levels);
+  return text;
+}
+
+// What each item of the sheet and each section is sorted by.
+std::string SortData(const ReportPage& page, std::size_t i) {
+  return " data-index=\"" + std::to_string(i) + "\" data-change=\"" +
+         Change(Change(page.images[i])) + "\"";
+}
+
+std::string Tools(const ReportPage& page) {
+  bool failed = false;
+  for (const PageImage& i : page.images) failed = failed || i.status == PageStatus::kFailed;
+  std::string html = "<div class=\"tools sheet-block\" id=\"tools\">";
+  html += "<label>Order: <select id=\"sort\"><option value=\"input\">as given</option>"
+          "<option value=\"most\">most changed first</option>"
+          "<option value=\"least\">least changed first</option></select></label>";
+  if (failed) {
+    html += "<span>Show: <button type=\"button\" data-filter=\"all\" aria-pressed=\"true\">"
+            "every image</button> <button type=\"button\" data-filter=\"failed\" "
+            "aria-pressed=\"false\">failures only</button></span>";
+  }
+  return html + "</div>";
+}
+
+// Every shown image's levels, each image counting equally, before and
+// after, over the reference's.
+std::string BatchLevels(const ReportPage& page) {
+  PlaneLevels before{}, after{};
+  std::size_t shown = 0;
+  for (const PageImage& image : page.images) {
+    if (!Shown(image)) continue;
+    ++shown;
+    for (std::size_t p = 0; p < 3; ++p) {
+      for (std::size_t v = 0; v < 256; ++v) {
+        before[p][v] += image.review->before[p][v];
+        after[p][v] += image.review->after[p][v];
+      }
+    }
+  }
+  if (shown < 2) return "";
+  for (std::size_t p = 0; p < 3; ++p) {
+    for (std::size_t v = 0; v < 256; ++v) {
+      before[p][v] /= static_cast<float>(shown);
+      after[p][v] /= static_cast<float>(shown);
+    }
+  }
+  return "<section class=\"batch-levels\" id=\"batch-levels\" aria-labelledby=\"batch-title\">"
+         "<h2 id=\"batch-title\">All " + std::to_string(shown) +
+         " images together</h2><p class=\"dim\">Their levels before and after, each image "
+         "counting equally, over the reference's.</p>" +
+         Histograms(page.reference.levels, &before, &after, "all the images") + "</section>";
+}
+
 std::string CountsLine(const ReportPage& page) {
   std::size_t counts[4] = {0, 0, 0, 0};
   for (const PageImage& i : page.images) ++counts[static_cast<int>(i.status)];
@@ -195,9 +300,15 @@ std::string CountsLine(const ReportPage& page) {
   for (int k = 0; k < 4; ++k) {
     int s = static_cast<int>(order[k]);
     if (k > 1 && counts[s] == 0) continue;  // done and failed are always said
-    html += "<span class=\"" + std::string(counts[s] > 0 ? cls[s] : "none") + "\">" +
-            std::to_string(counts[s]) + " " +
-            StatusWord(order[k]) + "</span>";
+    const std::string said = std::to_string(counts[s]) + " " + StatusWord(order[k]);
+    if (order[k] == PageStatus::kFailed && counts[s] > 0) {
+      // To the first failure without the script; with it, the failures only.
+      html += "<a class=\"failed\" href=\"#" + Id(FirstFailed(page)) +
+              "\" data-filter=\"failed\">" + said + "</a>";
+      continue;
+    }
+    html += "<span class=\"" + std::string(counts[s] > 0 ? cls[s] : "none") + "\">" + said +
+            "</span>";
   }
   return html + "<span>time taken: " + Seconds(page.seconds) + "</span></p>";
 }
@@ -211,8 +322,8 @@ std::string ContactSheet(const ReportPage& page) {
     const PageImage& image = page.images[i];
     std::string name = BaseName(image.input);
     bool shown = Shown(image) && !image.review->afterSmall.name.empty();
-    html += "<li class=\"" + std::string(shown ? "done" : "failed") + "\"><a href=\"#" + Id(i) +
-            "\"><span class=\"thumb\">";
+    html += "<li class=\"" + std::string(shown ? "done" : "failed") + "\"" + SortData(page, i) +
+            "><a href=\"#" + Id(i) + "\"><span class=\"thumb\">";
     if (shown) {
       html +=
           Img(image.review->afterSmall, std::to_string(i + 1) + ": " + name + ", after", "after");
@@ -237,14 +348,15 @@ std::string ImageSection(const ReportPage& page, std::size_t i) {
       shown ? "done" : (image.status == PageStatus::kDone ? "done" : StatusWord(image.status));
   if (cls == "not done") cls = "notdone";
   std::string html = "<section class=\"image " + cls + "\" id=\"" + Id(i) +
-                     "\" aria-labelledby=\"" + Id(i) + "-title\">";
+                     "\" aria-labelledby=\"" + Id(i) + "-title\"" + SortData(page, i) + ">";
   html +=
       "<h2 id=\"" + Id(i) + "-title\">" + std::to_string(i + 1) + ". " + EscapeHtml(name) + "</h2>";
   html +=
       "<p class=\"paths\">" + EscapeHtml(image.input) + " → " + EscapeHtml(image.output) + "</p>";
   if (image.status == PageStatus::kDone) {
     html += "<p class=\"status\">done in " + Seconds(image.seconds) + " · " +
-            MaskAndStrength(page.maskPath, page.strength) + "</p>";
+            MaskAndStrength(page.maskPath, page.strength) +
+            (shown ? " · moved " + Change(Change(image)) + " levels on average" : "") + "</p>";
   } else {
     html += "<p class=\"message\">" + StatusWord(image.status) +
             (image.message.empty() ? "" : ": " + EscapeHtml(image.message)) + "</p>";
@@ -300,8 +412,9 @@ std::string RenderReportPage(const ReportPage& page) {
   html += "<header><h1>" + EscapeHtml(page.title) + "</h1>" + CountsLine(page) +
           "<p class=\"dim\">" + MaskAndStrength(page.maskPath, page.strength) + "</p></header>";
   html += "<main>" + ReferenceSection(page);
-  if (page.images.size() > 1) html += ContactSheet(page);
+  if (page.images.size() > 1) html += BatchLevels(page) + Tools(page) + ContactSheet(page);
+  html += "<div id=\"images\">";
   for (std::size_t i = 0; i < page.images.size(); ++i) html += ImageSection(page, i);
-  html += "</main><script>" + std::string(kScript) + "</script></body></html>\n";
+  html += "</div></main><script>" + std::string(kScript) + "</script></body></html>\n";
   return html;
 }

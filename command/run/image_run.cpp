@@ -170,6 +170,9 @@ void Accept(ImageInHand* hand, const std::string& input, const RunSettings& sett
   if (!settings.reviewFolder.empty()) {
     hand->reviewFolder = settings.reviewFolder;
     hand->review = std::make_shared<ImageReview>();
+    if (image.metadata.get_image() != nullptr && image.metadata.get_typeof(VIPS_META_ORIENTATION)) {
+      hand->review->orientation = image.metadata.get_int(VIPS_META_ORIENTATION);
+    }
     ReviewBefore(hand->review.get(), image.data(), image.width, image.height, image.planes,
                  settings.mask, hand->reviewFolder, ReviewStem(hand->index));
   }

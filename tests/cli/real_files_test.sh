@@ -174,6 +174,28 @@ case_lut_readers() {
   done
 }
 
+# A batch's page as a large shoot makes it: many images of different
+# brightness (so each moves by another amount), two damaged, one a phone's
+# portrait (orientation 6); report_many_check.py reads it in Chromium.
+case_report_many() {
+  vips resize "$examples/chelsea.png" "$work/small.png" 0.2 || { fail "cannot make the fixtures"; return; }
+  local -a inputs=()
+  local i
+  for i in $(seq 1 24); do
+    vips linear -- "$work/small.png" "$work/v.v" "$(awk -v i="$i" 'BEGIN { print 0.4 + i * 0.05 }')" "$((i * 2 - 20))" &&
+      vips cast "$work/v.v" "$work/shot-$i.jpg" uchar || { fail "cannot make shot $i"; return; }
+    inputs+=("$work/shot-$i.jpg")
+  done
+  exiftool -q -overwrite_original -Orientation#=6 "$work/shot-5.jpg" || fail "cannot set the orientation"
+  head -c 2000 "$work/shot-3.jpg" >"$work/broken-a.jpg"
+  head -c 1500 "$work/shot-7.jpg" >"$work/broken-b.jpg"
+  inputs=("${inputs[@]:0:10}" "$work/broken-a.jpg" "${inputs[@]:10:8}" "$work/broken-b.jpg" "${inputs[@]:18}")
+  expect_ok analyze "$examples/coffee.jpg" --stats "$work/coffee.stats"
+  run apply --stats "$work/coffee.stats" "${inputs[@]}" --out-dir "$work/out" --report "$work/page"
+  [ "$code" -eq 1 ] || fail "a batch with two damaged images: exit $code: $(tail -3 "$work/stderr")"
+  "$py" "$source_dir/tests/cli/report_many_check.py" "$work/page" 2 5 || fail "the page of many images, as Chromium shows it"
+}
+
 declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
 "case_${case_name//-/_}"
 echo "$case_name: $failures failure(s)"
