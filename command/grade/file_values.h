@@ -42,6 +42,7 @@ bool ReadTablesOff(const std::uint8_t* before, const std::uint8_t* after, std::s
 // depth, its metadata and coding kept; alpha as it was). Curves that move
 // nothing leave the decoded values as they are.
 // False in *usable (and Done) when the file's profile cannot be converted
-// both ways: the result is then made the 8-bit way.
+// both ways: the result is then made the 8-bit way. Stopped when a stop
+// signal came between its strips (a few threads map them).
 Outcome MapFileValues(const std::string& path, const LevelCurves& curves, DecodedImage* result,
                       bool* usable);

@@ -237,7 +237,7 @@ std::shared_ptr<void> Transform(cmsHPROFILE from, cmsUInt32Number fromType, cmsH
                                 cmsUInt32Number toType, VipsIntent intent) {
   cmsHTRANSFORM transform =
       cmsCreateTransform(from, fromType, to, toType, static_cast<cmsUInt32Number>(intent),
-                         cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+                         cmsFLAGS_NOCACHE);
   return std::shared_ptr<void>(transform, DeleteTransform);
 }
 
