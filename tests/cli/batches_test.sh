@@ -57,7 +57,7 @@ case_jobs() {
   grep -q 'images/s' "$work/stdout" && fail "a progress line went into a pipe"
   script -qec "'$orvane' apply $work/photo.png $work/grey.png $work/gradient.png --out-dir '$work/tty' --jobs 1" /dev/null >"$work/tty.out" 2>&1 ||
     fail "apply on a terminal failed: $(cat "$work/tty.out")"
-  grep -q 'of 3 done, .* images/s, about .* s left' "$work/tty.out" || fail "no progress line on a terminal: $(cat "$work/tty.out")"
+  grep -q 'of 3 done, .* images/s' "$work/tty.out" || fail "no progress line on a terminal: $(cat "$work/tty.out")"
   # Run again: what exists is left alone and counted.
   rm "$work/many/grey.png"
   local before

@@ -38,7 +38,7 @@ foreach(file IN LISTS ORVANE_CLI_FILES)
 endforeach()
 # Files as cameras and editors write them (real_files_test.sh), each case in
 # its own prefix as above.
-set(ORVANE_REAL_FILE_CASES odd-metadata wide-gamut lut-readers report-many)
+set(ORVANE_REAL_FILE_CASES odd-metadata wide-gamut lut-readers report-many progress-estimate)
 foreach(case IN LISTS ORVANE_REAL_FILE_CASES)
   add_test(NAME cli.${case}
            COMMAND ${ORVANE_ROOT}/tests/wine/run_in_prefix.sh ${CMAKE_CURRENT_LIST_DIR}/real_files_test.sh ${case})

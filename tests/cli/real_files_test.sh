@@ -196,6 +196,21 @@ case_report_many() {
   "$py" "$source_dir/tests/cli/report_many_check.py" "$work/page" 2 5 || fail "the page of many images, as Chromium shows it"
 }
 
+# On a terminal the progress line says the time left only once three images
+# were run: the first carry the host's start.
+case_progress_estimate() {
+  vips black "$work/black.png" 32 24 --bands 3 || { fail "cannot make the fixture"; return; }
+  local -a inputs=()
+  local i
+  for i in 1 2 3 4 5 6; do cp "$work/black.png" "$work/in-$i.png"; inputs+=("$work/in-$i.png"); done
+  script -qec "'$orvane' apply ${inputs[*]} --out-dir '$work/out' --jobs 1 --plugin '$pass'" /dev/null \
+    >"$work/tty.out" 2>&1 || fail "apply on a terminal failed: $(cat "$work/tty.out")"
+  tr '\r' '\n' <"$work/tty.out" | grep 'images/s' >"$work/progress" || true
+  grep -q '^1 of 6 done, .* images/s' "$work/progress" || fail "no progress line after the first image: $(cat "$work/progress")"
+  ! grep -E '^[12] of 6 done.*s left' "$work/progress" || fail "a time left after fewer than three images: $(cat "$work/progress")"
+  grep -qE '^[345] of 6 done, .* images/s, about [0-9]+ s left' "$work/progress" || fail "no time left after three images: $(cat "$work/progress")"
+}
+
 declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
 "case_${case_name//-/_}"
 echo "$case_name: $failures failure(s)"
