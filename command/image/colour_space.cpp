@@ -230,14 +230,15 @@ void DeleteTransform(void* transform) {
   if (transform != nullptr) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform));
 }
 
-// Floats in and out, through lcms with no optimisation: a transform with a
-// 16-bit side, or an optimised one, goes through 16-bit values, which clips
-// what lies beyond sRGB (and beyond 0 to 1 on the way in).
+// Floats in and out, with no optimisation: a transform with a 16-bit side
+// goes through 16-bit values, which clips what lies beyond sRGB (and beyond
+// 0 to 1 on the way in), and lcms' optimisations may put sampled tables in
+// place of a profile's curves. Threads share a transform (no cache).
 std::shared_ptr<void> Transform(cmsHPROFILE from, cmsUInt32Number fromType, cmsHPROFILE to,
                                 cmsUInt32Number toType, VipsIntent intent) {
   cmsHTRANSFORM transform =
       cmsCreateTransform(from, fromType, to, toType, static_cast<cmsUInt32Number>(intent),
-                         cmsFLAGS_NOCACHE);
+                         cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
   return std::shared_ptr<void>(transform, DeleteTransform);
 }
 
