@@ -90,8 +90,14 @@ void RunReport::ReferenceImage(const std::string& path, const DecodedImage& imag
   r.levels =
       CountPlaneLevels(image.data(), count, image.planes, mask.size() == count ? &mask : nullptr);
   std::string error;
+  // Shown upright, as the photos are.
+  const int orientation =
+      image.metadata.get_image() != nullptr && image.metadata.get_typeof(VIPS_META_ORIENTATION)
+          ? image.metadata.get_int(VIPS_META_ORIENTATION)
+          : 1;
   if (WriteThumbnail(image.data(), image.width, image.height, image.planes, kLargeThumbnail,
-                     folder_.staging() + "/img/reference.jpg", &r.thumbnail, &error)) {
+                     folder_.staging() + "/img/reference.jpg", &r.thumbnail, &error,
+                     orientation)) {
     r.thumbnail.name = "img/reference.jpg";
   }
 }

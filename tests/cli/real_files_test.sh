@@ -193,6 +193,10 @@ case_report_many() {
   expect_ok analyze "$examples/coffee.jpg" --stats "$work/coffee.stats"
   run apply --stats "$work/coffee.stats" "${inputs[@]}" --out-dir "$work/out" --report "$work/page"
   [ "$code" -eq 1 ] || fail "a batch with two damaged images: exit $code: $(tail -3 "$work/stderr")"
+  # A reference that stands on its side in the file is shown upright too.
+  run match "$work/shot-5.jpg" "$work/shot-1.jpg" -o "$work/matched.jpg" --report "$work/turned"
+  [ "$code" -eq 0 ] && [ "$(vipsheader -f width "$work/turned/img/reference.jpg")" -lt "$(vipsheader -f height "$work/turned/img/reference.jpg")" ] ||
+    fail "the reference with orientation 6 is shown on its side: exit $code"
   "$py" "$source_dir/tests/cli/report_many_check.py" "$work/page" 2 5 || fail "the page of many images, as Chromium shows it"
 }
 
