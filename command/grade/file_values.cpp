@@ -89,14 +89,14 @@ constexpr std::size_t kMostThreads = 8;
 
 }  // namespace
 
-Outcome MapFileValues(const std::string& path, const LevelCurves& curves, DecodedImage* result,
-                      bool* usable) {
+Outcome MapFileValues(const std::string& path, const LevelCurves& curves, ColourValues values,
+                      DecodedImage* result, bool* usable) {
   *usable = true;
   Outcome decoded = DecodeImageAtItsDepth(path, result);
   if (!decoded.done()) return decoded;
   if (MovesNothing(curves)) return decoded;
   SrgbFloats conversion;
-  if (!OpenSrgbFloats(result->metadata, &conversion)) {
+  if (!OpenSrgbFloats(result->metadata, values, &conversion)) {
     *usable = false;
     return Outcome::Done();
   }

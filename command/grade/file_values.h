@@ -44,5 +44,5 @@ bool ReadTablesOff(const std::uint8_t* before, const std::uint8_t* after, std::s
 // False in *usable (and Done) when the file's profile cannot be converted
 // both ways: the result is then made the 8-bit way. Stopped when a stop
 // signal came between its strips (a few threads map them).
-Outcome MapFileValues(const std::string& path, const LevelCurves& curves, DecodedImage* result,
-                      bool* usable);
+Outcome MapFileValues(const std::string& path, const LevelCurves& curves, ColourValues values,
+                      DecodedImage* result, bool* usable);

@@ -244,10 +244,10 @@ std::shared_ptr<void> Transform(cmsHPROFILE from, cmsUInt32Number fromType, cmsH
 
 }  // namespace
 
-bool OpenSrgbFloats(const VImage& metadata, SrgbFloats* conversion) {
+bool OpenSrgbFloats(const VImage& metadata, ColourValues values, SrgbFloats* conversion) {
   *conversion = SrgbFloats{};
   std::string profile;
-  if (chosen == ColourValues::kRaw || !RgbProfile(metadata, &profile)) return true;
+  if (values == ColourValues::kRaw || !RgbProfile(metadata, &profile)) return true;
   Judged judged = JudgeOnce(profile);
   if (judged.verdict != Verdict::kConvert) return true;
   if (!judged.takesColoursBack) return false;

@@ -56,8 +56,9 @@ struct SrgbFloats {
 };
 
 // False when the image's profile can be converted from but not into (its
-// result is then made the 8-bit way, in sRGB). metadata: the decoded file's.
-bool OpenSrgbFloats(const vips::VImage& metadata, SrgbFloats* conversion);
+// result is then made the 8-bit way, in sRGB). metadata: the decoded file's;
+// with values kRaw (--raw-values) no conversion is opened.
+bool OpenSrgbFloats(const vips::VImage& metadata, ColourValues values, SrgbFloats* conversion);
 
 // pixels RGB triples of 16-bit values (0 to 65535) into sRGB floats, and
 // back (rounded, each held to 0 to 65535).

@@ -287,7 +287,7 @@ void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& s
     // beyond sRGB kept (a GIF, written in sRGB, is made the 8-bit way).
     const LevelCurves curves = CurvesOf(ran.unchanged ? IdentityTables() : hand->tables,
                                         ran.unchanged ? kFullStrength : hand->tablesStrength);
-    Outcome made = MapFileValues(hand->input, curves, &fromFile, &madeFromFile);
+    Outcome made = MapFileValues(hand->input, curves, settings.colours, &fromFile, &madeFromFile);
     if (!made.done()) {
       ran.status = made.stopped() ? RunStatus::kStopped : RunStatus::kFailed;
       ran.failure = made.failure();

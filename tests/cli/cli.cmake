@@ -36,13 +36,3 @@ foreach(file IN LISTS ORVANE_CLI_FILES)
       TIMEOUT 600)
   endforeach()
 endforeach()
-# Files as cameras and editors write them (real_files_test.sh), each case in
-# its own prefix as above.
-set(ORVANE_REAL_FILE_CASES odd-metadata wide-gamut lut-readers report-many progress-estimate)
-foreach(case IN LISTS ORVANE_REAL_FILE_CASES)
-  add_test(NAME cli.${case}
-           COMMAND ${ORVANE_ROOT}/tests/wine/run_in_prefix.sh ${CMAKE_CURRENT_LIST_DIR}/real_files_test.sh ${case})
-  set_tests_properties(cli.${case} PROPERTIES
-    ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_COMMAND=${ORVANE_COMMAND_DIR}/orvane;ORVANE_SOURCE=${ORVANE_ROOT};ORVANE_PROBE_DIR=${ORVANE_WIN32_TREE}/probe;ORVANE_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts;${ORVANE_CLI_SANITIZER_ENV}"
-    TIMEOUT 600)
-endforeach()

@@ -2,36 +2,10 @@
 # End-to-end tests of files as cameras and editors write them: odd metadata
 # is no damage, a wide-gamut or 16-bit photo keeps its colours and depth, and
 # the LUT readers the documents name read the LUT back. One case a run, in
-# its own Wine prefix (run_in_prefix.sh), as cli_test.sh's cases:
+# its own Wine prefix (run_in_prefix.sh):
 #   real_files_test.sh CASE
-set -uo pipefail
-case_name=$1
-source_dir=${ORVANE_SOURCE:?}
-dist=${ORVANE_DIST:?}
-orvane=${ORVANE_COMMAND:-$dist/orvane}
-probe_dir=${ORVANE_PROBE_DIR:?}
-pass=$probe_dir/probe_pass_through.8bf
-py=/usr/bin/python3
-examples=$source_dir/examples
-work=${ORVANE_WORK:?}/real
-mkdir -p "$work"
-cd "$work" || exit 1
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-
-run() {
-  "$orvane" "$@" >"$work/stdout" 2>"$work/stderr"
-  code=$?
-}
-
-expect_ok() {
-  run "$@"
-  [ "$code" -eq 0 ] || fail "orvane $* exited $code: $(cat "$work/stderr")"
-}
+# shellcheck source=lib.sh source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # uchar, ushort, ...: how an image's samples are stored, as libvips reads it.
 format_of() { vipsheader "$1" | sed -n 's/^[^:]*: [0-9]*x[0-9]* \([a-z]*\),.*/\1/p'; }
@@ -215,7 +189,4 @@ case_progress_estimate() {
   grep -qE '^[345] of 6 done, .* images/s, about [0-9]+ s left' "$work/progress" || fail "no time left after three images: $(cat "$work/progress")"
 }
 
-declare -F "case_${case_name//-/_}" >/dev/null || { echo "no case '$case_name'"; exit 1; }
-"case_${case_name//-/_}"
-echo "$case_name: $failures failure(s)"
-[ "$failures" -eq 0 ]
+run_case "$@"

@@ -184,10 +184,10 @@ TEST_F(FileValuesOfFiles, WideAndDeepFilesKeepTheirGamutAndDepth) {
     DecodedImage stored, same, moved;
     bool usable = false;
     ASSERT_TRUE(DecodeImageAtItsDepth(path, &stored).done()) << path;
-    ASSERT_TRUE(MapFileValues(path, CurvesOf(middle, 0), &same, &usable).done()) << path;
+    ASSERT_TRUE(MapFileValues(path, CurvesOf(middle, 0), ColourValues::kInSrgb, &same, &usable).done()) << path;
     EXPECT_TRUE(usable);
     EXPECT_EQ(same.pixels, stored.pixels) << path << ": tables that move nothing changed it";
-    ASSERT_TRUE(MapFileValues(path, CurvesOf(middle, 100), &moved, &usable).done()) << path;
+    ASSERT_TRUE(MapFileValues(path, CurvesOf(middle, 100), ColourValues::kInSrgb, &moved, &usable).done()) << path;
     ASSERT_TRUE(usable) << path;
     EXPECT_EQ(moved.sampleBytes, stored.sampleBytes) << path;
     EXPECT_NE(moved.pixels, stored.pixels) << path << ": the tables moved nothing";
@@ -203,7 +203,7 @@ TEST_F(FileValuesOfFiles, WideAndDeepFilesKeepTheirGamutAndDepth) {
     // Every pixel whose three planes lie where the tables move nothing (in
     // sRGB's encoding, beyond its ends too) is as the file had it.
     SrgbFloats conversion;
-    ASSERT_TRUE(OpenSrgbFloats(stored.metadata, &conversion));
+    ASSERT_TRUE(OpenSrgbFloats(stored.metadata, ColourValues::kInSrgb, &conversion));
     const std::size_t pixels = static_cast<std::size_t>(stored.width) * stored.height;
     const auto sample = [&](const DecodedImage& image, std::size_t i) -> int {
       if (image.sampleBytes == 1) return image.pixels[i];

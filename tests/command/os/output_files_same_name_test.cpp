@@ -1,4 +1,4 @@
-// same_name_outputs_test.cpp - two images whose results would share one
+// output_files_same_name_test.cpp - two images whose results would share one
 // name: photos of one name from different folders are told how to keep them
 // apart; one file named twice (under any spelling) is said to be that.
 #include "command/os/output_files.h"

@@ -167,7 +167,7 @@ TEST_F(MetadataWarnings, OddMetadataDecodesWholeWithANoteAndDamageIsRefused) {
     const std::string path = dir_ + "/" + file.name;
     Write(path, file.bytes);
     DecodedImage image;
-    Outcome decoded = DecodeImage(path, &image);
+    Outcome decoded = DecodeImage(path, ColourValues::kInSrgb, &image);
     if (!file.whole) {
       EXPECT_TRUE(decoded.failed()) << file.name;
       EXPECT_NE(decoded.failure().find(file.says), std::string::npos)
@@ -186,7 +186,7 @@ TEST_F(MetadataWarnings, OddMetadataDecodesWholeWithANoteAndDamageIsRefused) {
     const std::string plain = dir_ + (isJpeg ? "/plain.jpg" : "/plain.png");
     Write(plain, isJpeg ? jpeg_ : png_);
     DecodedImage want;
-    ASSERT_TRUE(DecodeImage(plain, &want).done());
+    ASSERT_TRUE(DecodeImage(plain, ColourValues::kInSrgb, &want).done());
     EXPECT_EQ(image.pixels, want.pixels) << file.name;
     std::vector<std::uint8_t> mask;
     EXPECT_TRUE(DecodeMask(path, 64, 48, &mask).done()) << file.name;

@@ -1,4 +1,4 @@
-// progress_estimate_test.cpp - the progress line gives a time left only once
+// batch_status_progress_test.cpp - the progress line gives a time left only once
 // a few images were run: the first ones carry the hosts' start, and a
 // skipped output says nothing about how long the rest take.
 #include "command/run/batch_status.h"
