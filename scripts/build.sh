@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(native win32 command command-asan fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=(native win32 command command-asan fuzz gimp)
 
 for t in "${targets[@]}"; do
   case $t in
@@ -35,8 +35,12 @@ for t in "${targets[@]}"; do
       CC=clang CXX=clang++ cmake -S . -B build/fuzz -DORVANE_FUZZ=ON -DORVANE_SANITIZE=ON >/dev/null
       cmake --build build/fuzz -j "$jobs"
       ;;
+    gimp)
+      cmake -S gimp -B build/gimp -DCMAKE_BUILD_TYPE=Release >/dev/null
+      cmake --build build/gimp -j "$jobs"
+      ;;
     *)
-      echo "build: unknown tree '$t' (native, win32, command, command-asan or fuzz)" >&2
+      echo "build: unknown tree '$t' (native, win32, command, command-asan, fuzz or gimp)" >&2
       exit 2
       ;;
   esac

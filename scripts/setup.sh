@@ -15,6 +15,7 @@ packages=(
   python3 python3-numpy python3-pil libimage-exiftool-perl
   lintian help2man
   chromium chromium-driver python3-selenium
+  gimp libgimp2.0-dev
 )
 
 missing=()

@@ -1,0 +1,145 @@
+// filter_call.cpp - the region read, handed over through a pixel slot, and
+// written back: 8-bit perceptual layers byte for byte as the module wrote
+// them, deeper ones through the tables read back off the module's strip.
+#include "gimp/filter_call.h"
+
+#include <cstring>
+#include <vector>
+
+#include "command/wine/pixel_slot.h"
+#include "contract/recorded_settings.h"
+#include "gimp/counted_selection.h"
+#include "gimp/deep_levels.h"
+#include "gimp/layer_io.h"
+#include "gimp/module_run.h"
+#include "host/protocol.h"
+
+namespace {
+
+FilterOutcome Failure(std::string why) {
+  FilterOutcome o;
+  o.error = std::move(why);
+  return o;
+}
+
+void Pulse(void*) { gimp_progress_pulse(); }
+
+// The editor's selection over the region, or empty when the image has none;
+// a selection under which the module would count nothing is refused, as the
+// command refuses a mask that selects nothing.
+bool SelectionOf(const LayerRegion& region, std::vector<std::uint8_t>* selection,
+                 std::string* error) {
+  if (!region.selection) return true;
+  selection->resize(static_cast<std::size_t>(region.width) * region.height);
+  if (!ReadSelection(region, selection->data(), error)) return false;
+  if (!SelectsAnyPixel(*selection)) {
+    *error = "no pixel of the layer is more than half selected";
+    return false;
+  }
+  return true;
+}
+
+// The module's run over the job in the slot, and what came of it.
+FilterOutcome Run(const ModuleJob& job, PixelSlot* slot, ModuleResult* result) {
+  gimp_progress_pulse();
+  *result = RunFilterModule(job, slot, Pulse, nullptr);
+  if (!result->ok) return Failure(result->error);
+  FilterOutcome o;
+  o.ok = true;
+  o.ranMode = result->ranMode;
+  if (result->noPass) {
+    o.note = result->ranMode == kModeAnalyze
+                 ? "the module ran no pass, so nothing was analyzed"
+                 : "the module ran no pass, so the layer is unchanged";
+  }
+  return o;
+}
+
+FilterOutcome RunEightBit(const FilterCall& call, const LayerRegion& region) {
+  const std::uint32_t width = static_cast<std::uint32_t>(region.width);
+  const std::uint32_t height = static_cast<std::uint32_t>(region.height);
+  const std::uint32_t planes = RegionPlanes(region);
+  std::string error;
+  if (!ImageFieldsValid(width, height, planes, &error)) {
+    return Failure("the layer is larger than the module's host takes: " + error);
+  }
+  std::vector<std::uint8_t> selection;
+  if (!SelectionOf(region, &selection, &error)) return Failure(error);
+  PixelSlot slot(0);
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  std::uint8_t* pixels = slot.Reserve(SharedBytes(width, height, planes, true));
+  if (pixels == nullptr) return Failure("not enough memory for the layer");
+  if (!ReadRegion(region, pixels, &error)) return Failure(error);
+  const std::vector<std::uint8_t> counted = CountedSelection(pixels, count, planes, selection);
+  const std::size_t pixelBytes = count * planes;
+  if (!counted.empty()) std::memcpy(pixels + pixelBytes, counted.data(), count);
+
+  ModuleJob job;
+  job.mode = call.mode;
+  job.dialog = call.dialog;
+  job.statisticsFile = call.statisticsFile;
+  job.width = width;
+  job.height = height;
+  job.planes = planes;
+  job.hasMask = !counted.empty();
+  ModuleResult result;
+  FilterOutcome o = Run(job, &slot, &result);
+  if (!o.ok || !result.pixelsChanged) return o;
+  gimp_progress_update(0.9);
+  if (!WriteRegion(region, slot.data(), &error)) return Failure(error);
+  return o;
+}
+
+FilterOutcome RunDeep(const FilterCall& call, const LayerRegion& region) {
+  const std::uint32_t width = static_cast<std::uint32_t>(region.width);
+  const std::uint32_t height = static_cast<std::uint32_t>(region.height);
+  const std::uint32_t planes = RegionPlanes(region);
+  std::string error;
+  // Checked before the floats are made room for.
+  if (!ImageFieldsValid(width, height, planes, &error)) {
+    return Failure("the layer is larger than the module's host takes: " + error);
+  }
+  std::vector<std::uint8_t> selection;
+  if (!SelectionOf(region, &selection, &error)) return Failure(error);
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  std::vector<float> values(count * planes);
+  if (!ReadRegion(region, values.data(), &error)) return Failure(error);
+  LevelImage levels;
+  if (!LevelsWithStrip(values.data(), width, height, planes, &levels, &error)) {
+    return Failure(error);
+  }
+  SetLayerMask(&levels, CountedSelection(levels.pixels.data(), count, planes, selection));
+
+  PixelSlot slot(0);
+  const std::size_t pixelBytes = levels.pixels.size();
+  std::uint8_t* into = slot.Reserve(pixelBytes + levels.mask.size());
+  if (into == nullptr) return Failure("not enough memory for the layer");
+  std::memcpy(into, levels.pixels.data(), pixelBytes);
+  std::memcpy(into + pixelBytes, levels.mask.data(), levels.mask.size());
+
+  ModuleJob job;
+  job.mode = call.mode;
+  job.dialog = call.dialog;
+  job.statisticsFile = call.statisticsFile;
+  job.width = levels.width;
+  job.height = levels.height;
+  job.planes = planes;
+  job.hasMask = true;
+  ModuleResult result;
+  FilterOutcome o = Run(job, &slot, &result);
+  if (!o.ok || !result.pixelsChanged) return o;
+  gimp_progress_update(0.8);
+  MapValues(values.data(), count, planes, TablesOffLevelStrip(levels, slot.data()));
+  gimp_progress_update(0.9);
+  if (!WriteRegion(region, values.data(), &error)) return Failure(error);
+  return o;
+}
+
+}  // namespace
+
+FilterOutcome RunFilterOnDrawable(const FilterCall& call) {
+  LayerRegion region;
+  std::string error;
+  if (!FindRegion(call.image, call.drawable, &region, &error)) return Failure(error);
+  return region.deep ? RunDeep(call, region) : RunEightBit(call, region);
+}
