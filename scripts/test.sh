@@ -10,7 +10,9 @@
 #   4. the same end-to-end cases with the command built under AddressSanitizer
 #      and UndefinedBehaviorSanitizer (build/command-asan);
 #   5. each fuzzing harness for a few seconds over its seed corpus
-#      (ORVANE_FUZZ_SECONDS, default 10; scripts/fuzz.sh runs them longer).
+#      (ORVANE_FUZZ_SECONDS, default 10; scripts/fuzz.sh runs them longer);
+#   6. the GIMP plug-in: its unit tests under the sanitizers, and its cases
+#      in the real GIMP, headless, each in a fresh prefix (build/gimp).
 # Ends with one line that sums up every tier.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +52,7 @@ run_tier "module under Wine" build/win32 "$wine_jobs"
 run_tier "orvane command end to end" build/command "$wine_jobs"
 run_tier "orvane command end to end (sanitized)" build/command-asan "$wine_jobs"
 run_tier "fuzzing (bounded)" build/fuzz "$jobs"
+run_tier "GIMP plug-in" build/gimp "$wine_jobs"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

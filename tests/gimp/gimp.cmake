@@ -15,3 +15,13 @@ target_compile_options(orvane_gimp_unit_tests PRIVATE ${ORVANE_GIMP_SANITIZE} ${
 target_link_options(orvane_gimp_unit_tests PRIVATE ${ORVANE_GIMP_SANITIZE})
 target_link_libraries(orvane_gimp_unit_tests PRIVATE GTest::gtest GTest::gtest_main)
 gtest_discover_tests(orvane_gimp_unit_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX gimp.unit.)
+
+set(ORVANE_GIMP_CASES apply selection-hard selection-feathered rgba grey offset deep refused
+                      shared-stats dialog)
+foreach(case IN LISTS ORVANE_GIMP_CASES)
+  add_test(NAME gimp.${case}
+           COMMAND ${ORVANE_ROOT}/tests/wine/run_in_prefix.sh ${CMAKE_CURRENT_LIST_DIR}/gimp_test.sh ${case})
+  set_tests_properties(gimp.${case} PROPERTIES
+    ENVIRONMENT "ORVANE_DIST=${ORVANE_DIST_DIR};ORVANE_SOURCE=${ORVANE_ROOT};ORVANE_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts"
+    TIMEOUT 600)
+endforeach()
