@@ -3,13 +3,20 @@
 #   /usr/lib/orvane/orvane, orvane-host.exe, Orvane.8bf   the command, the host
 #                                                          program and the module
 #   /usr/bin/orvane -> ../lib/orvane/orvane                the command on the PATH
+#   /usr/lib/gimp/2.0/plug-ins/orvane/orvane               the GIMP plug-in, in a folder
+#                                                          of its name (GIMP runs what
+#                                                          lies at the top of plug-ins/)
+#   .../plug-ins/orvane/orvane-host.exe, Orvane.8bf        links to the ones above
 #   /usr/share/doc/orvane/                                 README, docs/, examples/,
 #                                                          copyright, changelog.gz
 #   /usr/share/man/man1/orvane.1.gz                        made from orvane --help
 # The command finds its host and module beside its real path, so the symlink
-# is all the PATH needs. Depends: what dpkg-shlibdeps reads off the command's
+# is all the PATH needs, and the plug-in its host and module beside itself,
+# which the links are. Depends: what dpkg-shlibdeps reads off the command's
 # shared libraries (libvips and its C++ runtime, the C library), plus wine and
-# wine32:i386 for the host and ffmpeg for video. The version is the CMake project's.
+# wine32:i386 for the host and ffmpeg for video; the plug-in's (libgimp and
+# what it stands on) are only suggested, since GIMP, which alone runs it,
+# brings them. The version is the CMake project's.
 #   scripts/package.sh [OUTPUT_FOLDER]     (default: dist/)
 # Prints the path of the package, OUTPUT_FOLDER/orvane_VERSION_ARCH.deb.
 # What is missing from dist/ is built first (scripts/build.sh). ORVANE_DIST
@@ -38,12 +45,13 @@ if [ -z "${ORVANE_DIST:-}" ]; then
   if [ ! -f "$dist/orvane-host.exe" ] || [ ! -f "$dist/Orvane.8bf" ]; then
     trees+=(win32)
   fi
+  [ -f "$dist/gimp/orvane/orvane" ] || trees+=(gimp)
   if [ ${#trees[@]} -gt 0 ]; then
     echo "package: building ${trees[*]}" >&2
     bash "$root/scripts/build.sh" "${trees[@]}" >&2
   fi
 fi
-for f in orvane orvane-host.exe Orvane.8bf; do
+for f in orvane orvane-host.exe Orvane.8bf gimp/orvane/orvane; do
   [ -f "$dist/$f" ] || die "$dist/$f is missing"
 done
 
@@ -56,12 +64,16 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-package-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 stage=$work/orvane
 
-install -d "$stage/DEBIAN" "$stage/usr/lib/orvane" "$stage/usr/bin" \
+plug_in=usr/lib/gimp/2.0/plug-ins/orvane
+install -d "$stage/DEBIAN" "$stage/usr/lib/orvane" "$stage/usr/bin" "$stage/$plug_in" \
   "$stage/usr/share/doc/orvane/docs" "$stage/usr/share/doc/orvane/examples" \
   "$stage/usr/share/man/man1"
 # Stripped as dh_strip strips: no symbols, no comment or note sections.
 install -m 0755 "$dist/orvane" "$stage/usr/lib/orvane/orvane"
-strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/lib/orvane/orvane"
+install -m 0755 "$dist/gimp/orvane/orvane" "$stage/$plug_in/orvane"
+for binary in usr/lib/orvane/orvane "$plug_in/orvane"; do
+  strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/$binary"
+done
 maintainer=${ORVANE_MAINTAINER:-Orvane developers <orvane-developers@users.noreply.github.com>}
 install -m 0644 "$root/scripts/package/copyright" "$stage/usr/share/doc/orvane/copyright"
 gzip -9nc "$root/scripts/package/changelog" >"$stage/usr/share/doc/orvane/changelog.gz"
@@ -72,6 +84,8 @@ help2man --no-info --no-discard-stderr --version-string="$version" \
 chmod 0644 "$stage/usr/share/man/man1/orvane.1.gz" "$stage/usr/share/doc/orvane/changelog.gz"
 install -m 0644 "$dist/orvane-host.exe" "$dist/Orvane.8bf" "$stage/usr/lib/orvane/"
 ln -s ../lib/orvane/orvane "$stage/usr/bin/orvane"
+ln -s ../../../../orvane/orvane-host.exe "$stage/$plug_in/orvane-host.exe"
+ln -s ../../../../orvane/Orvane.8bf "$stage/$plug_in/Orvane.8bf"
 install -m 0644 "$root/README.md" "$stage/usr/share/doc/orvane/"
 # The documents and the pictures the README shows, as they lie beside it.
 for folder in docs examples; do
@@ -81,10 +95,13 @@ done
 # dpkg-shlibdeps wants a source package's control file; a minimal one will do.
 mkdir -p "$work/src/debian"
 printf 'Source: orvane\n\nPackage: orvane\nArchitecture: %s\n' "$arch" >"$work/src/debian/control"
-shlibs=$(cd "$work/src" && dpkg-shlibdeps -O "$stage/usr/lib/orvane/orvane" 2>/dev/null) ||
-  die "dpkg-shlibdeps could not read the command's libraries"
-shlibs=${shlibs#shlibs:Depends=}
+fields=$(cd "$work/src" && dpkg-shlibdeps -O "$stage/usr/lib/orvane/orvane" \
+  -dSuggests "$stage/$plug_in/orvane" 2>/dev/null) ||
+  die "dpkg-shlibdeps could not read the command's or the plug-in's libraries"
+shlibs=$(sed -n 's/^shlibs:Depends=//p' <<<"$fields")
+suggests=$(sed -n 's/^shlibs:Suggests=//p' <<<"$fields")
 [ -n "$shlibs" ] || die "dpkg-shlibdeps found no libraries for the command"
+[ -n "$suggests" ] || die "dpkg-shlibdeps found no libraries for the plug-in"
 
 installed_size=$(du -sk --apparent-size "$stage/usr" | cut -f1)
 cat >"$stage/DEBIAN/control" <<EOF
@@ -94,6 +111,8 @@ Architecture: $arch
 Maintainer: $maintainer
 Installed-Size: $installed_size
 Depends: $shlibs, wine, wine32:i386, ffmpeg
+Suggests: gimp, $suggests
+Enhances: gimp
 Section: graphics
 Priority: optional
 Description: match the colours of one photograph to others, from a shell
@@ -104,6 +123,7 @@ Description: match the colours of one photograph to others, from a shell
  .
    orvane match reference.jpg photo.jpg -o matched.jpg
  .
+ In GIMP it is under Colors > Orvane, on the layer and its selection.
  The module itself can be copied into hosts of its plug-in interface.
 EOF
 

@@ -2,8 +2,9 @@
 # The Debian package: scripts/package.sh builds it from ORVANE_DIST into a
 # scratch folder; its fields and contents are checked, it is unpacked with
 # dpkg-deb -x and a match runs from the unpacked tree, through the /usr/bin
-# symlink, giving the bytes the built command gives. Runs inside a private
-# prefix (tests/wine/run_in_prefix.sh):
+# symlink, giving the bytes the built command gives, and GIMP runs the
+# unpacked plug-in, which finds the host and module through its links. Runs
+# inside a private prefix (tests/wine/run_in_prefix.sh):
 #   package_test.sh VERSION      VERSION: the CMake project's version
 set -euo pipefail
 expected_version=${1:?usage: package_test.sh VERSION}
@@ -82,6 +83,16 @@ zcat "$root/usr/share/man/man1/orvane.1.gz" | sed 's/\\-/-/g' | grep -o -- '--[a
 cmp -s "$work/help-options" "$work/man-options" || fail "the manual page and --help name different options: $(diff "$work/help-options" "$work/man-options")"
 [ "$(readlink -f "$root/usr/bin/orvane")" = "$root/usr/lib/orvane/orvane" ] ||
   fail "usr/bin/orvane does not lead to usr/lib/orvane/orvane"
+# The GIMP plug-in: a folder of its own name, nothing else at the top of
+# plug-ins/ (GIMP runs whatever lies there at every start), its host and
+# module the package's own.
+plug_ins=$root/usr/lib/gimp/2.0/plug-ins
+[ "$(ls -A "$plug_ins")" = orvane ] || fail "plug-ins/ holds more than the orvane folder: $(ls -A "$plug_ins")"
+[ -x "$plug_ins/orvane/orvane" ] && [ ! -L "$plug_ins/orvane/orvane" ] || fail "no plug-in at plug-ins/orvane/orvane"
+for f in orvane-host.exe Orvane.8bf; do
+  [ "$(readlink -f "$plug_ins/orvane/$f")" = "$root/usr/lib/orvane/$f" ] ||
+    fail "plug-ins/orvane/$f does not lead to usr/lib/orvane/$f"
+done
 
 # A match from the unpacked tree, as a user on the PATH would type it; then
 # the same with the built command in the same prefix: the same bytes.
@@ -96,7 +107,34 @@ fi
 cmp -s "$work/packaged.png" "$work/built.png" || fail "the packaged match differs from the built one"
 cmp -s "$work/packaged.png" examples/chelsea.png && fail "the packaged match left the image as it was"
 
+# GIMP runs the unpacked plug-in as it would the installed one: its Apply
+# is the command's, byte for byte.
+gimp_home=$work/gimp-home
+mkdir -p "$gimp_home/gimp/gradients" "$gimp_home/tmp"
+# GIMP's own plug-ins stay on the path: Script-Fu runs the batch.
+printf '(plug-in-path "%s:${gimp_plug_in_dir}/plug-ins")\n' "$plug_ins" >"$gimp_home/gimp/gimprc"
+"$dist/orvane" analyze examples/coffee.jpg --stats "$work/coffee.stats" >/dev/null || fail "analyze failed"
+"$dist/orvane" apply examples/chelsea.png --stats "$work/coffee.stats" -o "$work/shell.png" >/dev/null ||
+  fail "apply failed"
+export TMPDIR=$gimp_home/tmp  # the command's Wine server and GIMP's one
+timeout 240 env -u DISPLAY GIMP2_DIRECTORY="$gimp_home/gimp" HOME="$gimp_home" gimp-console-2.10 -i -d -f \
+  -b "(let* ((i (car (gimp-file-load RUN-NONINTERACTIVE \"examples/chelsea.png\" \"chelsea.png\")))
+             (d (car (gimp-image-get-active-drawable i))))
+        (plug-in-orvane-apply RUN-NONINTERACTIVE i d \"$work/coffee.stats\")
+        (file-png-save2 RUN-NONINTERACTIVE i d \"$work/gimp.png\" \"gimp.png\" 0 9 0 0 0 0 0 0 1))" \
+  -b '(gimp-quit 0)' >"$work/gimp.log" 2>&1
+grep -q 'batch command executed successfully' "$work/gimp.log" || fail "GIMP: $(tail -n 5 "$work/gimp.log")"
+/usr/bin/python3 - "$work/shell.png" "$work/gimp.png" <<'PY' || fail "the packaged plug-in's Apply is not the command's"
+import sys
+import numpy as np
+from PIL import Image
+a, b = (np.asarray(Image.open(p).convert("RGB")) for p in sys.argv[1:])
+sys.exit(0 if a.shape == b.shape and (a == b).all() else 1)
+PY
+wineserver -k >/dev/null 2>&1
+wineserver -w >/dev/null 2>&1
+
 if [ "$failures" -eq 0 ]; then
-  echo "package: $(basename "$deb") checked, and a match ran from it"
+  echo "package: $(basename "$deb") checked, a match ran from it, and GIMP ran its plug-in"
 fi
 [ "$failures" -eq 0 ]
