@@ -43,7 +43,11 @@ bool SelectionOf(const LayerRegion& region, std::vector<std::uint8_t>* selection
 FilterOutcome Run(const ModuleJob& job, PixelSlot* slot, ModuleResult* result) {
   gimp_progress_pulse();
   *result = RunFilterModule(job, slot, Pulse, nullptr);
-  if (!result->ok) return Failure(result->error);
+  if (!result->ok) {
+    FilterOutcome failed = Failure(result->error);
+    failed.cancelled = result->cancelled;
+    return failed;
+  }
   FilterOutcome o;
   o.ok = true;
   o.ranMode = result->ranMode;

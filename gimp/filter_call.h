@@ -21,6 +21,7 @@ struct FilterCall {
 struct FilterOutcome {
   bool ok = false;
   std::string error;  // one line when not ok
+  bool cancelled = false;  // not ok: the user cancelled the module's dialog
   std::string note;   // when ok: what a user should hear (no pass ran), else empty
   std::uint32_t ranMode = 0;
 };

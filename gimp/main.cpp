@@ -23,17 +23,18 @@ namespace {
 struct Procedure {
   const char* name;
   const char* label;  // GIMP names the undo step after it: "Undo Orvane Apply"
+  const char* title;  // the progress bar's
   const char* blurb;
   std::uint32_t mode;
 };
 
 constexpr Procedure kProcedures[] = {
-    {"plug-in-orvane-analyze", "Orvane _Analyze...",
+    {"plug-in-orvane-analyze", "Orvane _Analyze...", "Orvane Analyze",
      "Store the layer's red, green and blue level distributions in the statistics file",
      kModeAnalyze},
-    {"plug-in-orvane-apply", "Orvane A_pply...",
+    {"plug-in-orvane-apply", "Orvane A_pply...", "Orvane Apply",
      "Reshape the layer so that its level distributions follow the stored ones", kModeApply},
-    {"plug-in-orvane-apply-all", "Orvane Apply A_ll...",
+    {"plug-in-orvane-apply-all", "Orvane Apply A_ll...", "Orvane Apply All",
      "Reshape the layer to the stored distributions (the module's Apply All)", kModeApplyAll},
 };
 constexpr char kAbout[] = "plug-in-orvane-about";
@@ -107,21 +108,19 @@ GimpPDBStatusType RunProcedure(const Procedure& p, gint count, const GimpParam* 
   call.image = params[1].data.d_image;
   call.drawable = params[2].data.d_drawable;
   call.mode = p.mode;
-  if (runMode == GIMP_RUN_NONINTERACTIVE) {
-    if (count < 4) return GIMP_PDB_CALLING_ERROR;
-    if (params[3].data.d_string != nullptr) call.statisticsFile = params[3].data.d_string;
-  } else if (count >= 4 && params[3].data.d_string != nullptr && *params[3].data.d_string) {
-    call.statisticsFile = params[3].data.d_string;
-  } else {
+  if (runMode == GIMP_RUN_WITH_LAST_VALS) {
     call.statisticsFile = LastStatistics(p.name);
+  } else if (count >= 4 && params[3].data.d_string != nullptr) {
+    call.statisticsFile = params[3].data.d_string;
   }
   // The module's dialog is a Wine window on GIMP's display; with none, the
   // run goes on silently in the procedure's own mode rather than failing.
   call.dialog = runMode == GIMP_RUN_INTERACTIVE && gtk_init_check(nullptr, nullptr);
 
-  gimp_progress_init(p.label + 7);  // without "Orvane "
+  if (!gimp_progress_init(p.title)) g_warning("the progress bar did not start");
   FilterOutcome o = RunFilterOnDrawable(call);
   if (!gimp_progress_end()) g_warning("the progress bar did not end");
+  if (o.cancelled) return GIMP_PDB_CANCEL;
   if (!o.ok) return Failed(runMode, o.error, values, valueCount);
   if (!o.note.empty() && runMode == GIMP_RUN_INTERACTIVE) {
     gimp_message(("Orvane: " + o.note).c_str());

@@ -178,6 +178,11 @@ ModuleResult RunFilterModule(const ModuleJob& job, PixelSlot* slot, WaitTick tic
   host.Finish();
   if (step.stopped()) return Failure("stopped");
   if (!step.done()) return Failure(step.failure());
+  if (job.dialog && answer.hostError.empty() && answer.result == kResultUserCancelled) {
+    ModuleResult cancelled = Failure("cancelled");
+    cancelled.cancelled = true;
+    return cancelled;
+  }
   if (!answer.hostError.empty() || answer.result != 0) return Failure(AnswerFailure(answer));
 
   ModuleResult result;

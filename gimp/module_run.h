@@ -29,6 +29,7 @@ struct ModuleJob {
 struct ModuleResult {
   bool ok = false;
   std::string error;  // one line when not ok
+  bool cancelled = false;  // not ok: Cancel in the module's dialog
   // The mode the module ran: the job's, or the one chosen in its dialog.
   std::uint32_t ranMode = 0;
   // The slot now holds the module's output, in the layout it was handed.

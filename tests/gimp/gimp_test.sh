@@ -47,6 +47,7 @@ gimp_run() {
   timeout 240 env "${env_args[@]}" gimp-console-2.10 -i -d -f "${batch[@]}" -b '(gimp-quit 0)' \
     >"$work/gimp.log" 2>&1
   gimp_code=$?
+  return "$gimp_code"
 }
 
 # Every script ran without an error.
@@ -233,32 +234,57 @@ case_shared_stats() {
   orvane_ok apply reference.png --stats photo.stats -o back.png
 }
 
-# From the menu, with a display: the module's own dialog opens (OK keeps
-# the procedure's mode) and the result is what a script's run writes; the
-# about box opens from its procedure.
+# From the menu, with a display: the module's own dialog opens with the
+# procedure's mode (OK keeps it) and the result is what a script's run
+# writes; Analyze chosen in Apply's dialog analyzes and leaves the layer
+# alone; Cancel ends the run without a word; the about box opens from its
+# procedure.
 case_dialog() {
   with_display=1
   orvane_ok analyze reference.png --stats ref.stats
   orvane_ok apply photo.png --stats ref.stats -o shell.png
-  gimp_ok "(let* ((i (open-image \"photo.png\")) (d (active i)))
-             (plug-in-orvane-apply RUN-INTERACTIVE i d \"ref.stats\") (save-drawable i d \"gimp.png\"))" \
-          "(plug-in-orvane-about RUN-INTERACTIVE)" &
-  local pid=$! w
-  for what in dialog "about box"; do
+  gimp_run "(let* ((i (open-image \"photo.png\")) (d (active i)))
+              (plug-in-orvane-apply RUN-INTERACTIVE i d \"ref.stats\") (save-drawable i d \"gimp.png\"))" \
+           "(let* ((i (open-image \"photo.png\")) (d (active i)))
+              (plug-in-orvane-apply RUN-INTERACTIVE i d \"\") (save-drawable i d \"gimp-analyzed.png\"))" \
+           "(let* ((i (open-image \"photo.png\")) (d (active i)))
+              (plug-in-orvane-apply RUN-INTERACTIVE i d \"ref.stats\") (save-drawable i d \"gimp-cancelled.png\"))" \
+           "(plug-in-orvane-about RUN-INTERACTIVE)" &
+  local pid=$! w step WIDTH HEIGHT X Y SCREEN WINDOW
+  for step in ok analyze cancel about; do
     w=
     for _ in $(seq 1 300); do
       w=$(xdotool search --onlyvisible --class orvane-host 2>/dev/null | head -1)
       [ -n "$w" ] && break
       sleep 0.1
     done
-    [ -n "$w" ] || { fail "no $what opened"; continue; }
+    [ -n "$w" ] || { fail "no window opened for '$step'"; continue; }
     sleep 0.5
-    [ -n "$artifacts" ] && mkdir -p "$artifacts" && import -window root "$artifacts/gimp-$what.png" 2>/dev/null
-    xdotool mousemove --window "$w" 5 5 key Return
+    [ -n "$artifacts" ] && mkdir -p "$artifacts" && import -window root "$artifacts/gimp-$step.png" 2>/dev/null
+    # No window manager: keys go to the window under the pointer.
+    xdotool mousemove --window "$w" 5 5
+    case $step in
+      analyze)
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        xdotool mousemove --window "$w" $((WIDTH * 84 / 263)) $((HEIGHT * 64 / 236)) click 1
+        sleep 0.3
+        xdotool key Return ;;
+      cancel) xdotool key Escape ;;
+      *) xdotool key Return ;;
+    esac
     while xdotool search --onlyvisible --class orvane-host >/dev/null 2>&1; do sleep 0.1; done
   done
-  wait "$pid" || fail "the menu's run failed"
+  wait "$pid"
+  gimp_code=$?
+  [ "$gimp_code" != 124 ] || fail "GIMP did not end"
+  # Script-Fu takes a cancelled call as a finished one.
+  [ "$(grep -c 'batch command executed successfully' "$work/gimp.log")" -eq 4 ] ||
+    fail "not every run ended well: $(grep -A1 'batch command' "$work/gimp.log")"
+  grep -q 'Orvane:' "$work/gimp.log" && fail "a run from the menu said: $(grep 'Orvane:' "$work/gimp.log")"
   check same shell.png gimp.png
+  check same photo.png gimp-analyzed.png
+  check same photo.png gimp-cancelled.png
+  check counts "$prefix_stats" photo.png
 }
 
 "case_${case_name//-/_}"
