@@ -4,6 +4,7 @@
 #include "gimp/filter_call.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "command/wine/pixel_slot.h"
@@ -22,7 +23,17 @@ FilterOutcome Failure(std::string why) {
   return o;
 }
 
-void Pulse(void*) { gimp_progress_pulse(); }
+// The progress bar is GIMP's; one that fails is left alone from then on,
+// the run going on without it.
+bool progressShown = true;
+
+void Pulse(void*) {
+  if (progressShown && !gimp_progress_pulse()) progressShown = false;
+}
+
+void Progress(double done) {
+  if (progressShown && !gimp_progress_update(done)) progressShown = false;
+}
 
 // The editor's selection over the region, or empty when the image has none;
 // a selection under which the module would count nothing is refused, as the
@@ -41,7 +52,7 @@ bool SelectionOf(const LayerRegion& region, std::vector<std::uint8_t>* selection
 
 // The module's run over the job in the slot, and what came of it.
 FilterOutcome Run(const ModuleJob& job, PixelSlot* slot, ModuleResult* result) {
-  gimp_progress_pulse();
+  Pulse(nullptr);
   *result = RunFilterModule(job, slot, Pulse, nullptr);
   if (!result->ok) {
     FilterOutcome failed = Failure(result->error);
@@ -89,7 +100,7 @@ FilterOutcome RunEightBit(const FilterCall& call, const LayerRegion& region) {
   ModuleResult result;
   FilterOutcome o = Run(job, &slot, &result);
   if (!o.ok || !result.pixelsChanged) return o;
-  gimp_progress_update(0.9);
+  Progress(0.9);
   if (!WriteRegion(region, slot.data(), &error)) return Failure(error);
   return o;
 }
@@ -132,9 +143,9 @@ FilterOutcome RunDeep(const FilterCall& call, const LayerRegion& region) {
   ModuleResult result;
   FilterOutcome o = Run(job, &slot, &result);
   if (!o.ok || !result.pixelsChanged) return o;
-  gimp_progress_update(0.8);
+  Progress(0.8);
   MapValues(values.data(), count, planes, TablesOffLevelStrip(levels, slot.data()));
-  gimp_progress_update(0.9);
+  Progress(0.9);
   if (!WriteRegion(region, values.data(), &error)) return Failure(error);
   return o;
 }
@@ -145,5 +156,12 @@ FilterOutcome RunFilterOnDrawable(const FilterCall& call) {
   LayerRegion region;
   std::string error;
   if (!FindRegion(call.image, call.drawable, &region, &error)) return Failure(error);
-  return region.deep ? RunDeep(call, region) : RunEightBit(call, region);
+  // A layer within the host's limits can still be more than this machine
+  // holds at once (a deep one as floats, levels and the slot).
+  try {
+    return region.deep ? RunDeep(call, region) : RunEightBit(call, region);
+  } catch (const std::bad_alloc&) {
+    return Failure("not enough memory for the layer (" + std::to_string(region.width) + " x " +
+                   std::to_string(region.height) + ")");
+  }
 }

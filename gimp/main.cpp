@@ -65,13 +65,13 @@ void Query() {
     gimp_install_procedure(p.name, p.blurb, kHelp, "Orvane", "Orvane", "2027", p.label,
                            "RGB*, GRAY*", GIMP_PLUGIN, G_N_ELEMENTS(arguments), 0, arguments,
                            nullptr);
-    gimp_plugin_menu_register(p.name, kMenu);
+    if (!gimp_plugin_menu_register(p.name, kMenu)) g_warning("%s is not in the menu", p.name);
   }
   static const GimpParamDef aboutArguments[] = {arguments[0]};
   gimp_install_procedure(kAbout, "About the Orvane filter module", kHelp, "Orvane", "Orvane",
                          "2027", "_About Orvane...", "", GIMP_PLUGIN, 1, 0, aboutArguments,
                          nullptr);
-  gimp_plugin_menu_register(kAbout, kMenu);
+  if (!gimp_plugin_menu_register(kAbout, kMenu)) g_warning("%s is not in the menu", kAbout);
 }
 
 // The last statistics file of a procedure, for runs with the last values.
@@ -93,7 +93,9 @@ GimpPDBStatusType Failed(GimpRunMode runMode, const std::string& why, GimpParam*
                          gint* count) {
   static std::string message;
   message = "Orvane: " + why;
-  if (runMode == GIMP_RUN_INTERACTIVE) gimp_message(message.c_str());
+  if (runMode == GIMP_RUN_INTERACTIVE && !gimp_message(message.c_str())) {
+    g_printerr("%s\n", message.c_str());
+  }
   values[1].type = GIMP_PDB_STRING;
   values[1].data.d_string = const_cast<gchar*>(message.c_str());
   *count = 2;
@@ -122,11 +124,14 @@ GimpPDBStatusType RunProcedure(const Procedure& p, gint count, const GimpParam* 
   if (!gimp_progress_end()) g_warning("the progress bar did not end");
   if (o.cancelled) return GIMP_PDB_CANCEL;
   if (!o.ok) return Failed(runMode, o.error, values, valueCount);
-  if (!o.note.empty() && runMode == GIMP_RUN_INTERACTIVE) {
-    gimp_message(("Orvane: " + o.note).c_str());
+  if (!o.note.empty() && runMode == GIMP_RUN_INTERACTIVE &&
+      !gimp_message(("Orvane: " + o.note).c_str())) {
+    g_printerr("Orvane: %s\n", o.note.c_str());
   }
   KeepStatistics(p.name, call.statisticsFile);
-  if (runMode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
+  if (runMode != GIMP_RUN_NONINTERACTIVE && !gimp_displays_flush()) {
+    g_warning("the display was not redrawn");
+  }
   return GIMP_PDB_SUCCESS;
 }
 
