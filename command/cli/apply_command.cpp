@@ -1,6 +1,6 @@
-// apply_command.cpp - apply's steps: the shared sequence, then the
-// statistics locked (and --stats lent) for the whole run, then a batch or a
-// series.
+// apply_command.cpp - apply's steps: the shared sequence and the run's
+// share, then the statistics locked (--stats shared when the prefix holds its
+// bytes, lent otherwise) for the whole run, then a batch or a series.
 #include "command/cli/apply_command.h"
 
 #include <string>
@@ -13,15 +13,16 @@
 Outcome Apply(const Arguments& a) {
   ApplyRun run;
   Outcome step = PlanApplyRun(a, 0, {a.mask, a.stats}, &run);
-  if (!step.done() || !(step = BeginPage(a, &run)).done()) return step;
+  if (!step.done()) return step;
   std::string error;
   if (!a.stats.empty() && !CheckStatisticsFile(a.stats, &error)) return Failed(error);
+  if (!TakeShare(a, &run)) return Outcome::Done();
+  if (!(step = BeginPage(a, &run)).done()) return step;
   // A batch's targets must not change under it; a file of the user's is put
   // in the prefix's place for the run, which no other run may see.
   StatisticsLock lock;
-  if (!(step = Said(lock.Take(run.prefix, !a.stats.empty()))).done()) return step;
   LentStatistics lent;
-  if (!a.stats.empty() && !lent.Lend(a.stats, run.prefix, &error)) return Failed(error);
+  if (!(step = Said(TakeForApply(a.stats, run.prefix, &lock, &lent))).done()) return step;
   const std::string& targets = a.stats.empty() ? run.prefix.statistics : a.stats;
   run.report.ReferenceStatistics(targets, targets);
   if (!SeriesRun(a, run.images)) {

@@ -12,6 +12,7 @@
 #include "command/cli/said.h"
 #include "command/cli/settings_asked.h"
 #include "command/run/job_count.h"
+#include "command/status/status_printer.h"
 
 Outcome PlanApplyRun(const Arguments& a, std::size_t skip, std::vector<std::string> readOnly,
                      ApplyRun* run) {
@@ -23,6 +24,23 @@ Outcome PlanApplyRun(const Arguments& a, std::size_t skip, std::vector<std::stri
   run->readOnly = std::move(readOnly);
   run->readOnly.push_back(a.from == "-" ? "" : a.from);
   return Said(run->outputs.Plan(a, run->images, run->readOnly, run->prefix));
+}
+
+bool TakeShare(const Arguments& a, ApplyRun* run) {
+  if (a.shardCount == 0) return true;
+  const auto index = static_cast<std::size_t>(a.shardIndex);
+  const auto count = static_cast<std::size_t>(a.shardCount);
+  const std::size_t whole = run->images.size();
+  std::vector<std::string> share;
+  for (std::size_t i = index; i < whole; i += count) share.push_back(run->images[i]);
+  run->images = std::move(share);
+  run->outputs.KeepShare(index, count);
+  if (!run->images.empty()) return true;
+  // More tasks than images: this one has nothing to do, which is no failure.
+  Status().Line("shard " + std::to_string(a.shardIndex) + "/" + std::to_string(a.shardCount) +
+                ": no image of the " + std::to_string(whole) +
+                " falls to this share; nothing to do");
+  return false;
 }
 
 Outcome BeginPage(const Arguments& a, ApplyRun* run) {

@@ -34,6 +34,12 @@ struct ApplyRun {
 Outcome PlanApplyRun(const Arguments& arguments, std::size_t skip,
                      std::vector<std::string> readOnly, ApplyRun* run);
 
+// With --shard I/N, the run's images and outputs become its share, the
+// ones at I, I+N, ...: called once every check has seen the whole list.
+// False when the share holds no image, which is said in one line: the run is
+// done then. True (and nothing changed) without --shard.
+bool TakeShare(const Arguments& arguments, ApplyRun* run);
+
 // The page begun over the planned outputs (without --report, nothing).
 Outcome BeginPage(const Arguments& arguments, ApplyRun* run);
 

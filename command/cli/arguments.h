@@ -22,6 +22,8 @@ struct Arguments {
   std::string cube;                 // --cube: the tables written as a .cube LUT
   std::string report;               // --report DIR: the page to look at the run
   int jobs = 0;                     // --jobs; 0: chosen from the machine
+  long shardIndex = 0;              // --shard I/N: I, from 0
+  long shardCount = 0;              // --shard I/N: N; 0: no --shard, the whole list
   int strength = 100;               // --strength, 0 to 100
   int quality = 0;                  // --quality, 1 to 100; 0: each format's own
   bool lossless = false;            // --lossless

@@ -22,7 +22,9 @@ Outcome Match(const Arguments& a) {
   std::vector<std::string> readOnly = run.readOnly;
   readOnly.insert(readOnly.end(), images.begin(), images.end());
   step = Said(CheckStatsOutput(a, readOnly, run.outputs.jobs(), run.prefix));
-  if (!step.done() || !(step = BeginPage(a, &run)).done()) return step;
+  if (!step.done()) return step;
+  if (!TakeShare(a, &run)) return Outcome::Done();
+  if (!(step = BeginPage(a, &run)).done()) return step;
 
   // Wine starts while the files are decoded; it touches no statistics.
   HostProcess host;

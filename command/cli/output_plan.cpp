@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "command/cli/output_names.h"
 #include "command/os/paths.h"
@@ -61,6 +62,13 @@ Outcome OutputPlan::Plan(const Arguments& a, const std::vector<std::string>& ima
   Outcome outputs = CheckOutputs(checked, all, prefix.statistics);
   if (outputs.done()) RemoveOrphanedTemporaries(checked);
   return outputs;
+}
+
+void OutputPlan::KeepShare(std::size_t index, std::size_t count) {
+  std::vector<Job> share;
+  for (std::size_t i = index; i < jobs_.size(); i += count) share.push_back(jobs_[i]);
+  jobs_ = std::move(share);
+  madeFolders_.clear();
 }
 
 Outcome CheckStatsOutput(const Arguments& a, const std::vector<std::string>& readOnly,

@@ -5,6 +5,7 @@
 // nothing was written in them; and a --cube LUT.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class OutputPlan {
                const std::vector<std::string>& readOnly, const WinePrefix& prefix);
   // The run goes ahead (what it writes keeps its folders).
   void Keep() {}
+  // Only the outputs at index, index + count, ... are this run's; the folders
+  // made stay whatever happens, as other runs' outputs of the same list may
+  // go in them at any time.
+  void KeepShare(std::size_t index, std::size_t count);
 
   const std::vector<Job>& jobs() const { return jobs_; }
 

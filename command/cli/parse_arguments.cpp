@@ -16,16 +16,16 @@ const char kUsage[] =
     "\n"
     "  orvane match REFERENCE IMAGE... (-o OUTPUT | --out-dir DIR | --suffix S)\n"
     "               [--reference-mask MASK] [--mask MASK] [--all] [--stats FILE] [--jobs N]\n"
-    "               [--from LIST] [--skip-existing] [--keep-folders] [--series]\n"
-    "               [--strength P] [--cube FILE] [--report DIR] [--raw-values]\n"
+    "               [--from LIST] [--shard I/N] [--skip-existing] [--keep-folders]\n"
+    "               [--series] [--strength P] [--cube FILE] [--report DIR] [--raw-values]\n"
     "               [--quality Q | --lossless] [--dialog] [--partial-clip]\n"
     "        make each IMAGE look like REFERENCE: analyze REFERENCE, then apply\n"
     "  orvane analyze IMAGE [--mask MASK] [--stats FILE] [--raw-values] [--dialog]\n"
     "        store IMAGE's red, green and blue distributions in the statistics file\n"
     "  orvane apply IMAGE... (-o OUTPUT | --out-dir DIR | --suffix S) [--mask MASK] [--all]\n"
-    "               [--stats FILE] [--jobs N] [--from LIST] [--skip-existing]\n"
-    "               [--keep-folders] [--series] [--strength P] [--cube FILE]\n"
-    "               [--report DIR] [--raw-values]\n"
+    "               [--stats FILE] [--jobs N] [--from LIST] [--shard I/N]\n"
+    "               [--skip-existing] [--keep-folders] [--series] [--strength P]\n"
+    "               [--cube FILE] [--report DIR] [--raw-values]\n"
     "               [--quality Q | --lossless] [--dialog] [--partial-clip]\n"
     "        reshape each IMAGE to follow the stored distributions (--all: Apply All)\n"
     "  orvane histogram IMAGE... -o PLOT [--raw-values]\n"
@@ -54,6 +54,11 @@ const char kUsage[] =
     "                     apply: use the statistics in FILE\n"
     "  -j, --jobs N       host processes at once (default: as many as the machine carries)\n"
     "  --from LIST        take more images from LIST, one a line ('-': standard input)\n"
+    "  --shard I/N        work on the images at I, I+N, I+2N, ... of the whole list\n"
+    "                     (I from 0: one task of N, --shard $SLURM_ARRAY_TASK_ID/N);\n"
+    "                     names, clashes and refusals are checked over the whole\n"
+    "                     list first; a share with no image is done; not with\n"
+    "                     --series or --cube\n"
     "  --skip-existing    leave outputs that exist alone\n"
     "  --partial-clip     grade the frames a clip cut short or damaged still has,\n"
     "                     with a note of how many (default: it fails)\n"
@@ -132,6 +137,7 @@ enum class Field {
   kRawValues,
   kQuality,
   kLossless,
+  kShard,
 };
 
 struct Option {
@@ -165,6 +171,7 @@ constexpr Option kOptions[] = {
     {"--raw-values", nullptr, false, kAnalyze | kApply | kMatch | kHistogram, Field::kRawValues},
     {"--quality", nullptr, true, kApply | kMatch, Field::kQuality},
     {"--lossless", nullptr, false, kApply | kMatch, Field::kLossless},
+    {"--shard", nullptr, true, kApply | kMatch, Field::kShard},
 };
 
 struct Named {
@@ -235,6 +242,24 @@ bool ParseQuality(const std::string& value, int* quality) {
   }
   *quality = std::atoi(value.c_str());
   return *quality >= 1 && *quality <= 100;
+}
+
+// I/N with 0 <= I < N; both plain whole numbers, so "1/08" and "+1/8" are
+// no task index a scheduler hands out and no share.
+bool ParseShard(const std::string& value, long* index, long* count) {
+  std::size_t slash = value.find('/');
+  if (slash == std::string::npos) return false;
+  auto number = [](const std::string& digits, long* n) {
+    if (digits.empty() || digits.size() > 7) return false;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+    }
+    if (digits.size() > 1 && digits[0] == '0') return false;
+    *n = std::atol(digits.c_str());
+    return true;
+  };
+  return number(value.substr(0, slash), index) && number(value.substr(slash + 1), count) &&
+         *count >= 1 && *index < *count;
 }
 
 // A clip is graded on its own, as a series of its frames, into a clip.
@@ -334,6 +359,13 @@ std::string CheckNeeds(const Arguments& a) {
       if (a.quality != 0 && a.lossless) {
         return "--quality and --lossless exclude each other: a lossless result has no quality";
       }
+      // A series' tables, and its LUT, come from all of its images at once:
+      // a share of them would give each task other tables.
+      if (a.shardCount > 0 && (a.series || !a.cube.empty())) {
+        return std::string("--shard works on a share of the images, and ") +
+               (a.series ? "--series" : "--cube") +
+               " takes its tables from all of them: run the series as one";
+      }
       if (a.series && a.dialog) {
         return "--series does not take --dialog: the module runs once, on a stand-in image";
       }
@@ -422,6 +454,12 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string
     } else if (o->field == Field::kQuality) {
       if (!ParseQuality(value, &a->quality)) {
         *error = "--quality takes a whole number from 1 to 100, not '" + value + "'";
+        return false;
+      }
+    } else if (o->field == Field::kShard) {
+      if (!ParseShard(value, &a->shardIndex, &a->shardCount)) {
+        *error = "--shard takes I/N, a task's index from 0 and the number of tasks (0/8 to "
+                 "7/8 for eight), not '" + value + "'";
         return false;
       }
     } else if (std::string* text = TextField(a, o->field)) {

@@ -134,7 +134,9 @@ Outcome StatisticsLock::Take(const WinePrefix& prefix, bool exclusive) {
   std::string path = prefix.statistics + ".lock";
   // Not through a link: whoever can write in the prefix could otherwise
   // have us create or lock a file anywhere.
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  if (fd_ < 0) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  }
   if (fd_ < 0) {
     return Outcome::Failed(
         "cannot open the lock file " + path + ": " +
@@ -169,6 +171,47 @@ Outcome StatisticsLock::Take(const WinePrefix& prefix, bool exclusive) {
     }
     if (exclusive) return Outcome::Done();
     if (!(held = Wait(LOCK_SH, prefix, &said)).done()) return held;
+  }
+}
+
+bool PrefixHolds(const std::string& file, const WinePrefix& prefix) {
+  StatisticsBytes wanted;
+  std::string unused;
+  if (!ReadHead(file, &wanted, &unused)) return false;
+  int fd = open(prefix.statistics.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              st.st_size == static_cast<off_t>(wanted.size());
+  StatisticsBytes held;
+  std::size_t have = 0;
+  while (same && have < held.size()) {
+    ssize_t got = read(fd, held.data() + have, held.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  close(fd);
+  return same && have == held.size() && held == wanted;
+}
+
+Outcome TakeForApply(const std::string& file, const WinePrefix& prefix, StatisticsLock* lock,
+                     LentStatistics* lent) {
+  // Another run may put other bytes in between our putting them in and our
+  // sharing; after a few rounds of that, the run keeps the lock alone.
+  constexpr int kRoundsBeforeHoldingAlone = 3;
+  for (int round = 0;; ++round) {
+    Outcome held = lock->Take(prefix, false);
+    if (!held.done()) return held;
+    if (file.empty() || PrefixHolds(file, prefix)) return held;
+    if (!(held = lock->Take(prefix, true)).done()) return held;
+    std::string error;
+    if (!prefix.nodeCopy) {
+      if (!lent->Lend(file, prefix, &error)) return Outcome::Failed(error);
+      return held;
+    }
+    if (!CopyStatistics(file, prefix.statistics, &error)) return Outcome::Failed(error);
+    if (round + 1 == kRoundsBeforeHoldingAlone) return held;
   }
 }
 

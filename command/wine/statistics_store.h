@@ -47,12 +47,34 @@ class StatisticsLock {
   // Waits for the lock, then puts back what a killed run left lent out:
   // done once it is held; failed with one line when it cannot be had;
   // stopped when a stop signal came while waiting.
+  // Taken again, the lock held turns into the kind asked for (flock's
+  // conversion, which lets go first: whatever was looked at under the old
+  // kind is looked at again).
   Outcome Take(const WinePrefix& prefix, bool exclusive);
 
  private:
   Outcome Wait(int kind, const WinePrefix& prefix, bool* said);
   int fd_ = -1;
 };
+
+// Whether the prefix's statistics file is exactly what lending `file` would
+// put in its place: a regular file of file's first 4096 bytes. Looked at
+// under the lock.
+bool PrefixHolds(const std::string& file, const WinePrefix& prefix);
+
+class LentStatistics;
+
+// The lock an apply holds for its whole batch, with file (--stats; empty:
+// none) in the prefix's place. Runs share it when the prefix already holds
+// file's bytes, as after an analysis that kept them in file: the exclusive
+// lock is only for putting other bytes in. In a user's prefix those are lent
+// (LentStatistics) and the run holds it alone, as the prefix's own file must
+// come back; in a node's copy of a prefix (prefix.nodeCopy), whose file is
+// nobody's own, they are put in and left there, and the run goes on sharing,
+// so the tasks on a node given one file run side by side. Failed with one
+// line; stopped as Take is.
+Outcome TakeForApply(const std::string& file, const WinePrefix& prefix, StatisticsLock* lock,
+                     LentStatistics* lent);
 
 // The journal beside the prefix's statistics file: a copy of the prefix's own
 // file while another is in its place or a run may replace it, or a marker

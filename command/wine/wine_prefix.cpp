@@ -1,4 +1,5 @@
-// wine_prefix.cpp - prefix, environment, and the one-time wineboot.
+// wine_prefix.cpp - prefix, environment, and the one-time wineboot (or, on a
+// node, the one-time copy of the template).
 #include "command/wine/wine_prefix.h"
 
 #include <errno.h>
@@ -77,13 +78,36 @@ bool ResolveWinePrefix(WinePrefix* prefix, std::string* error) {
     path = std::string(home) + "/.wine";
   }
   // Wine takes only an absolute prefix; a relative one means this folder.
-  prefix->path = AbsolutePath(path);
-  while (prefix->path.size() > 1 && prefix->path.back() == '/') prefix->path.pop_back();
+  auto absolute = [](const std::string& given) {
+    std::string made = AbsolutePath(given);
+    while (made.size() > 1 && made.back() == '/') made.pop_back();
+    return made;
+  };
+  *prefix = WinePrefix{};
+  prefix->path = absolute(path);
+  const char* node = std::getenv("ORVANE_NODE_PREFIX");
+  if (node != nullptr && *node != '\0') {
+    prefix->nodeCopy = true;
+    prefix->copiedFrom = prefix->path;
+    prefix->path = absolute(node);
+    if (prefix->path == prefix->copiedFrom) {
+      *error = "ORVANE_NODE_PREFIX names the template prefix " + prefix->copiedFrom +
+               " itself; name a folder on the node's own disk (the template is $WINEPREFIX "
+               "or ~/.wine)";
+      return false;
+    }
+  }
   prefix->statistics = prefix->path + "/drive_c/e11hh33";
   return true;
 }
 
 bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error) {
+  if (prefix.nodeCopy) {
+    WinePrefix source;
+    source.path = prefix.copiedFrom;
+    source.statistics = source.path + "/drive_c/e11hh33";
+    if (!EnsureWinePrefix(source, error)) return false;
+  }
   struct stat st {};
   // Wine refuses such a prefix only once the host starts, after the
   // statistics would have been lent into it: said before anything changes.
@@ -92,7 +116,11 @@ bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error) {
              " belongs to another user; Wine runs only in a prefix of your own (set WINEPREFIX)";
     return false;
   }
+  // A copy cut short (a task killed on the way) has its drive_c early too:
+  // only the mark written after the whole copy says it is whole.
+  const std::string copied = prefix.path + "/.orvane-copied";
   auto ready = [&] {
+    if (prefix.nodeCopy) return lstat(copied.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     return stat((prefix.path + "/drive_c").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   };
   // Two first runs at once (a node's two jobs) set the prefix up once: the
@@ -125,6 +153,23 @@ bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error) {
     return false;
   }
   if (ready()) return true;
+  if (prefix.nodeCopy) {
+    Status().Notice("copying the Wine prefix " + prefix.copiedFrom + " to " + prefix.path +
+                    " (once on this node)");
+    // Over what a cut copy left: cp replaces every file it copies.
+    int status = RunQuietly({"cp", "-a", "--", prefix.copiedFrom + "/.", prefix.path},
+                            WineEnvironment(prefix));
+    int mark = status == 0 ? open(copied.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                                  0644)
+                           : -1;
+    if (mark < 0) {
+      *error = "cannot copy the Wine prefix " + prefix.copiedFrom + " to " + prefix.path +
+               (status == 0 ? ": " + std::string(std::strerror(errno)) : "");
+      return false;
+    }
+    close(mark);
+    return true;
+  }
   Status().Notice("setting up the Wine prefix " + prefix.path + " (once)");
   std::vector<std::string> env = WineEnvironment(prefix);
   env.push_back("WINEARCH=win32");

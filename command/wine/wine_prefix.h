@@ -5,6 +5,12 @@
 // ~/.wine by default. The module keeps its statistics in c:\e11hh33 of that
 // prefix, which is $WINEPREFIX/drive_c/e11hh33 on Linux. A missing prefix is
 // made once with `WINEARCH=win32 wineboot -i`.
+//
+// On a cluster's node, ORVANE_NODE_PREFIX names a prefix on the node's own
+// disk instead: it is a copy of the template, the prefix WINEPREFIX (or
+// ~/.wine) names, made once a node (the template itself made once, when it
+// is missing), so no task sets Wine up afresh or queues on a prefix in a
+// shared home.
 #pragma once
 
 #include <string>
@@ -15,13 +21,18 @@
 struct WinePrefix {
   std::string path;        // absolute
   std::string statistics;  // path + "/drive_c/e11hh33"
+  // ORVANE_NODE_PREFIX: the prefix is a node's copy of template, and its
+  // statistics file is nobody's own (statistics_store.h).
+  bool nodeCopy = false;
+  std::string copiedFrom;  // the template, absolute; empty unless nodeCopy
 };
 
 // The prefix named by the environment; false with one line when there is no
 // home folder to put the default in.
 bool ResolveWinePrefix(WinePrefix* prefix, std::string* error);
 
-// Makes the prefix when it does not exist; the message that it is being made
+// Makes the prefix when it does not exist (a node's copy: copies the
+// template, made first when it is missing, and marks the copy whole); the message that it is being made
 // goes to stderr once. Runs that start at once make it once: the others wait
 // for it (and say so). False with one line when Wine could not make it, or
 // with *error empty when a stop signal came while waiting.
