@@ -10,6 +10,8 @@
 #   /usr/share/doc/orvane/                                 README, docs/, examples/,
 #                                                          copyright, changelog.gz
 #   /usr/share/man/man1/orvane.1.gz                        made from orvane --help
+#   /usr/share/orvane/slurm/orvane-array.sh                a batch as a Slurm array job
+#                                                          (docs/scaling.md)
 # The command finds its host and module beside its real path, so the symlink
 # is all the PATH needs, and the plug-in its host and module beside itself,
 # which the links are. Depends: what dpkg-shlibdeps reads off the command's
@@ -67,7 +69,7 @@ stage=$work/orvane
 plug_in=usr/lib/gimp/2.0/plug-ins/orvane
 install -d "$stage/DEBIAN" "$stage/usr/lib/orvane" "$stage/usr/bin" "$stage/$plug_in" \
   "$stage/usr/share/doc/orvane/docs" "$stage/usr/share/doc/orvane/examples" \
-  "$stage/usr/share/man/man1"
+  "$stage/usr/share/man/man1" "$stage/usr/share/orvane/slurm"
 # Stripped as dh_strip strips: no symbols, no comment or note sections.
 install -m 0755 "$dist/orvane" "$stage/usr/lib/orvane/orvane"
 install -m 0755 "$dist/gimp/orvane/orvane" "$stage/$plug_in/orvane"
@@ -86,6 +88,7 @@ install -m 0644 "$dist/orvane-host.exe" "$dist/Orvane.8bf" "$stage/usr/lib/orvan
 ln -s ../lib/orvane/orvane "$stage/usr/bin/orvane"
 ln -s ../../../../orvane/orvane-host.exe "$stage/$plug_in/orvane-host.exe"
 ln -s ../../../../orvane/Orvane.8bf "$stage/$plug_in/Orvane.8bf"
+install -m 0755 "$root/scripts/package/slurm/orvane-array.sh" "$stage/usr/share/orvane/slurm/"
 install -m 0644 "$root/README.md" "$stage/usr/share/doc/orvane/"
 # The documents and the pictures the README shows, as they lie beside it.
 for folder in docs examples; do

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-apps x11-utils xdotool imagemagick
   libvips-dev libvips-tools liblcms2-dev colord-data libjxl-dev libtiff-dev libexif-dev libheif-dev librsvg2-dev
   pkg-config parallel openssh-client rsync dpkg-dev
+  slurmctld slurmd slurm-client munge
   ffmpeg
   python3 python3-numpy python3-pil libimage-exiftool-perl
   lintian help2man

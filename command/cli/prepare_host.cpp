@@ -74,7 +74,7 @@ Outcome Prepare(const Arguments& a, const std::string& needsDisplay, WinePrefix*
   if (!needsDisplay.empty() && !HaveDisplay()) {
     return Failed(needsDisplay + " needs a display, and there is none");
   }
-  if (!ResolveWinePrefix(prefix, &error) || !EnsureWinePrefix(*prefix, &error)) {
+  if (!ResolveWinePrefix(prefix, &error) || !EnsureWinePrefix(prefix, &error)) {
     return Failed(error);
   }
   std::string hostToRun, moduleToLoad;

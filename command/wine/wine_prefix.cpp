@@ -1,9 +1,11 @@
 // wine_prefix.cpp - prefix, environment, and the one-time wineboot (or, on a
-// node, the one-time copy of the template).
+// node, the one-time copy of the template and each run's view of it).
 #include "command/wine/wine_prefix.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -62,6 +64,122 @@ int RunQuietly(const std::vector<std::string>& argv, const std::vector<std::stri
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The run's own view of a node's copy: a folder in the copy's ".runs"
+// beside it, locked for as long as the run lives.
+struct RunView {
+  std::string of;      // the copy it views
+  std::string folder;  // empty: none taken
+  int lock = -1;
+  pid_t owner = 0;     // a forked child neither keeps nor removes its parent's
+};
+
+RunView& TheView() {
+  static RunView view;
+  return view;
+}
+
+void RemoveFolder(const std::string& folder) {
+  // Depth first, never through a link (drive_c is one, to the copy's).
+  nftw(
+      folder.c_str(),
+      [](const char* path, const struct stat*, int, struct FTW*) {
+        remove(path);
+        return 0;
+      },
+      16, FTW_DEPTH | FTW_PHYS);
+}
+
+void LeaveView() {
+  RunView& view = TheView();
+  if (view.folder.empty()) return;
+  if (view.owner == getpid()) RemoveFolder(view.folder);
+  if (view.lock >= 0) close(view.lock);
+  view = RunView{};
+}
+
+// The views of runs that are gone (killed: their lock is free) go.
+void SweepLeftViews(const std::string& runs) {
+  DIR* dir = opendir(runs.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.rfind("run-", 0) != 0) continue;
+    std::string folder = runs + "/" + name;
+    int fd = open((folder + "/.orvane-run").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveFolder(folder);
+    close(fd);
+  }
+  closedir(dir);
+}
+
+bool TakeRunView(WinePrefix* prefix, std::string* error) {
+  RunView& view = TheView();
+  if (!view.folder.empty() && view.of == prefix->path && view.owner == getpid()) {
+    prefix->winePath = view.folder;
+    return true;
+  }
+  LeaveView();
+  std::string runs = prefix->path + ".runs";
+  auto failed = [&](const std::string& what) {
+    *error = "cannot make this run's view of the Wine prefix " + prefix->path + ": " + what +
+             ": " + std::strerror(errno);
+    return false;
+  };
+  if (mkdir(runs.c_str(), 0700) != 0 && errno != EEXIST) return failed("cannot make " + runs);
+  SweepLeftViews(runs);
+  // Made under a name the sweep passes by, and locked, before it is a view.
+  std::string made = runs + "/.new-XXXXXX";
+  if (mkdtemp(&made[0]) == nullptr) return failed("cannot make a folder in " + runs);
+  int lock = open((made + "/.orvane-run").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    if (lock >= 0) close(lock);
+    RemoveFolder(made);
+    return failed("cannot lock " + made);
+  }
+  std::string folder = runs + "/run-" + made.substr(made.size() - 6);
+  if (rename(made.c_str(), folder.c_str()) != 0) {
+    close(lock);
+    RemoveFolder(made);
+    return failed("cannot name " + folder);
+  }
+  static bool leaveAtExit = [] { return std::atexit(LeaveView) == 0; }();
+  (void)leaveAtExit;
+  view.of = prefix->path;
+  view.folder = folder;
+  view.lock = lock;
+  view.owner = getpid();
+  // The registry files and the drive letters are the run's; drive_c, with
+  // the statistics file and its lock, is the copy's own.
+  std::vector<std::string> copy = {"cp", "-a", "--"};
+  if (DIR* dir = opendir(prefix->path.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == ".." || name == "drive_c" || name.rfind(".orvane", 0) == 0) {
+        continue;
+      }
+      copy.push_back(prefix->path + "/" + name);
+    }
+    closedir(dir);
+  }
+  copy.push_back(folder);
+  if (copy.size() > 4 && RunQuietly(copy, WineEnvironment(*prefix)) != 0) {
+    errno = EIO;
+    LeaveView();
+    return failed("cannot copy its registry files");
+  }
+  if (symlink((prefix->path + "/drive_c").c_str(), (folder + "/drive_c").c_str()) != 0) {
+    int why = errno;
+    LeaveView();
+    errno = why;
+    return failed("cannot link its drive_c");
+  }
+  prefix->winePath = folder;
+  return true;
+}
+
+bool MakeOnce(const WinePrefix& prefix, std::string* error);
+
 }  // namespace
 
 bool ResolveWinePrefix(WinePrefix* prefix, std::string* error) {
@@ -101,13 +219,21 @@ bool ResolveWinePrefix(WinePrefix* prefix, std::string* error) {
   return true;
 }
 
-bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error) {
-  if (prefix.nodeCopy) {
+bool EnsureWinePrefix(WinePrefix* prefix, std::string* error) {
+  if (prefix->nodeCopy) {
     WinePrefix source;
-    source.path = prefix.copiedFrom;
+    source.path = prefix->copiedFrom;
     source.statistics = source.path + "/drive_c/e11hh33";
-    if (!EnsureWinePrefix(source, error)) return false;
+    if (!MakeOnce(source, error)) return false;
   }
+  if (!MakeOnce(*prefix, error)) return false;
+  prefix->winePath = prefix->path;
+  return !prefix->nodeCopy || TakeRunView(prefix, error);
+}
+
+namespace {
+
+bool MakeOnce(const WinePrefix& prefix, std::string* error) {
   struct stat st {};
   // Wine refuses such a prefix only once the host starts, after the
   // statistics would have been lent into it: said before anything changes.
@@ -183,6 +309,8 @@ bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error) {
   return true;
 }
 
+}  // namespace
+
 std::vector<std::string> WineEnvironment(const WinePrefix& prefix) {
   std::vector<std::string> env;
   bool overrides = false;
@@ -195,7 +323,7 @@ std::vector<std::string> WineEnvironment(const WinePrefix& prefix) {
     if (entry.rfind("WINEDLLOVERRIDES=", 0) == 0) overrides = true;
     env.push_back(entry);
   }
-  env.push_back("WINEPREFIX=" + prefix.path);
+  env.push_back("WINEPREFIX=" + (prefix.winePath.empty() ? prefix.path : prefix.winePath));
   env.push_back("WINEDEBUG=-all");
   // Wine's browser and .NET add-ons are never needed; leaving them out keeps
   // a new prefix from asking to download them. Without its debugger, a host

@@ -10,7 +10,12 @@
 // disk instead: it is a copy of the template, the prefix WINEPREFIX (or
 // ~/.wine) names, made once a node (the template itself made once, when it
 // is missing), so no task sets Wine up afresh or queues on a prefix in a
-// shared home.
+// shared home. Each run then takes a view of its own of that copy (its
+// registry files copied, drive_c linked, so the statistics file is the
+// copy's): Wine keeps one wineserver a prefix, and a cluster ends a task's
+// processes with the task, so tasks that shared one would lose their hosts
+// when another task ended. The view goes when the run ends; one left by a
+// killed run goes with the next run.
 #pragma once
 
 #include <string>
@@ -25,6 +30,9 @@ struct WinePrefix {
   // statistics file is nobody's own (statistics_store.h).
   bool nodeCopy = false;
   std::string copiedFrom;  // the template, absolute; empty unless nodeCopy
+  // The folder Wine runs in (WINEPREFIX for the hosts): path, or the run's
+  // view of a node's copy once EnsureWinePrefix made it.
+  std::string winePath;
 };
 
 // The prefix named by the environment; false with one line when there is no
@@ -36,7 +44,7 @@ bool ResolveWinePrefix(WinePrefix* prefix, std::string* error);
 // goes to stderr once. Runs that start at once make it once: the others wait
 // for it (and say so). False with one line when Wine could not make it, or
 // with *error empty when a stop signal came while waiting.
-bool EnsureWinePrefix(const WinePrefix& prefix, std::string* error);
+bool EnsureWinePrefix(WinePrefix* prefix, std::string* error);
 
 // The environment a Wine process of ours gets: this one, with WINEPREFIX
 // absolute, WINEDEBUG=-all, and Wine's browser and .NET add-ons left out

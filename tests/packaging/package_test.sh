@@ -61,6 +61,8 @@ fi
 grep -qE '^-rwxr-xr-x .* \./usr/lib/orvane/orvane$' <<<"$listing" || fail "the command is not an executable"
 grep -qE '^l.* \./usr/bin/orvane -> \.\./lib/orvane/orvane$' <<<"$listing" ||
   fail "/usr/bin/orvane is not the symlink to ../lib/orvane/orvane"
+grep -qE '^-rwxr-xr-x .* \./usr/share/orvane/slurm/orvane-array\.sh$' <<<"$listing" ||
+  fail "no executable /usr/share/orvane/slurm/orvane-array.sh"
 for doc in README.md docs/scaling.md docs/host-protocol.md; do
   grep -qE " \./usr/share/doc/orvane/$doc$" <<<"$listing" || fail "no $doc in /usr/share/doc/orvane"
 done
@@ -70,6 +72,9 @@ dpkg-deb -x "$deb" "$root"
 for f in orvane-host.exe Orvane.8bf; do
   cmp -s "$dist/$f" "$root/usr/lib/orvane/$f" || fail "usr/lib/orvane/$f is not the built $f"
 done
+# The array script is the one tests/packaging/slurm_test.sh runs on Slurm.
+cmp -s "$source_dir/scripts/package/slurm/orvane-array.sh" "$root/usr/share/orvane/slurm/orvane-array.sh" ||
+  fail "usr/share/orvane/slurm/orvane-array.sh is not scripts/package/slurm/orvane-array.sh"
 # The command is the built one, stripped.
 strip --strip-unneeded --remove-section=.comment --remove-section=.note -o "$work/stripped" "$dist/orvane"
 cmp -s "$work/stripped" "$root/usr/lib/orvane/orvane" || fail "usr/lib/orvane/orvane is not the built command, stripped"

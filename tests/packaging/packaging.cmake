@@ -1,4 +1,5 @@
-# The Debian package and the batch spread by GNU parallel, both checked on
+# The Debian package, the batch spread by GNU parallel and the batch as a
+# Slurm array job on a one-node Slurm started by the test, all checked on
 # the built dist/ (the command, the host program and the module), each in a
 # private Wine prefix with a display of its own. They need the whole dist/,
 # so they run after every tree is built (scripts/test.sh builds all first).
@@ -19,6 +20,8 @@ foreach(mode local nodes)
   add_test(NAME packaging.scaling.${mode}
            COMMAND ${ORVANE_PACKAGING_RUN} ${CMAKE_CURRENT_LIST_DIR}/scaling_test.sh ${mode})
 endforeach()
-set_tests_properties(packaging.deb packaging.scaling.local packaging.scaling.nodes PROPERTIES
-  ENVIRONMENT "${ORVANE_PACKAGING_ENV}" TIMEOUT 600)
-set_tests_properties(packaging.scaling.nodes PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME packaging.slurm
+         COMMAND ${ORVANE_PACKAGING_RUN} ${CMAKE_CURRENT_LIST_DIR}/slurm_test.sh)
+set_tests_properties(packaging.deb packaging.scaling.local packaging.scaling.nodes packaging.slurm
+  PROPERTIES ENVIRONMENT "${ORVANE_PACKAGING_ENV}" TIMEOUT 600)
+set_tests_properties(packaging.scaling.nodes packaging.slurm PROPERTIES SKIP_RETURN_CODE 77)
