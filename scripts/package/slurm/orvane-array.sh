@@ -12,7 +12,8 @@
 # array's indices run from its first to its last with no step (0-7, or
 # 1-8); the number of tasks is the number of shares. Each node's tasks run
 # in one copy of the user's Wine prefix on the node's own disk,
-# ORVANE_NODE_PREFIX (default /tmp/orvane-prefix-UID), made once a node.
+# ORVANE_NODE_PREFIX (default /tmp/orvane-prefix-UID), made once a node;
+# ORVANE names another orvane command than the one on the PATH.
 # Wait for the job with sacct or afterok; docs/scaling.md tells the rest.
 #SBATCH --job-name=orvane
 #SBATCH --open-mode=append
