@@ -35,9 +35,9 @@ class StatisticsSharing : public InScratchFolder {
 };
 
 TEST_F(StatisticsSharing, SharedWhenThePrefixHoldsTheBytesAloneToPutOthersIn) {
-  // A statistics file of the user's, longer than what the module reads: its
-  // first 4096 bytes are what a lending puts in.
-  const std::string look = std::string(4096, '\0') + "tail";
+  // A statistics file of the user's (exactly the record, as every statistics
+  // file now must be): its bytes are what a lending puts in.
+  const std::string look(4096, '\0');
   std::ofstream(P("look.stats"), std::ios::binary) << look;
   const std::string head = look.substr(0, 4096);
   const std::string other(4096, 'o');
