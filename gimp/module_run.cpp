@@ -62,7 +62,7 @@ bool PrepareLaunch(bool display, WinePrefix* prefix, HostLaunch* launch, std::st
       return false;
     }
   }
-  if (!ResolveWinePrefix(prefix, error) || !EnsureWinePrefix(*prefix, error)) {
+  if (!ResolveWinePrefix(prefix, error) || !EnsureWinePrefix(prefix, error)) {
     if (error->empty()) *error = "stopped";
     return false;
   }
