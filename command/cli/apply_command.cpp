@@ -1,16 +1,19 @@
 // apply_command.cpp - apply's steps: the shared sequence and the run's
 // share, then the statistics locked (--stats shared when the prefix holds its
-// bytes, lent otherwise) for the whole run, then a batch or a series.
+// bytes, lent otherwise) for the whole run, then a batch or a series; --look
+// takes a path of its own, with no module.
 #include "command/cli/apply_command.h"
 
 #include <string>
 
 #include "command/cli/apply_sequence.h"
+#include "command/cli/look_command.h"
 #include "command/cli/said.h"
 #include "command/cli/series_command.h"
 #include "command/wine/statistics_store.h"
 
 Outcome Apply(const Arguments& a) {
+  if (!a.look.empty()) return ApplyLook(a);
   ApplyRun run;
   Outcome step = PlanApplyRun(a, 0, {a.mask, a.stats}, &run);
   if (!step.done()) return step;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "command/grade/keep.h"
+
 enum class Command { kNone, kAnalyze, kApply, kMatch, kHistogram, kAbout };
 
 struct Arguments {
@@ -20,6 +22,9 @@ struct Arguments {
   std::string stats;                // --stats
   std::string from;                 // --from FILE, or "-" for standard input
   std::string cube;                 // --cube: the tables written as a .cube LUT
+  int cubeSize = 0;                 // --cube-size N: the LUT as 3D, N points a side; 0: 1D
+  std::string look;                 // --look FILE: a .cube LUT the images are graded with
+  Keep keep = Keep::kNothing;       // --keep lightness|colour
   std::string report;               // --report DIR: the page to look at the run
   int jobs = 0;                     // --jobs; 0: chosen from the machine
   long shardIndex = 0;              // --shard I/N: I, from 0

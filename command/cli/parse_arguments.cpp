@@ -9,6 +9,8 @@
 #include "command/clip/clip_formats.h"
 #include "command/cli/output_names.h"
 #include "command/os/paths.h"
+#include "command/grade/cube_reader.h"
+#include "command/grade/keep.h"
 #include "command/grade/strength.h"
 
 const char kUsage[] =
@@ -17,17 +19,20 @@ const char kUsage[] =
     "  orvane match REFERENCE IMAGE... (-o OUTPUT | --out-dir DIR | --suffix S)\n"
     "               [--reference-mask MASK] [--mask MASK] [--all] [--stats FILE] [--jobs N]\n"
     "               [--from LIST] [--shard I/N] [--skip-existing] [--keep-folders]\n"
-    "               [--series] [--strength P] [--cube FILE] [--report DIR] [--raw-values]\n"
-    "               [--quality Q | --lossless] [--dialog] [--partial-clip]\n"
+    "               [--series] [--strength P] [--keep WHAT] [--cube FILE [--cube-size N]]\n"
+    "               [--report DIR] [--raw-values] [--quality Q | --lossless] [--dialog]\n"
+    "               [--partial-clip]\n"
     "        make each IMAGE look like REFERENCE: analyze REFERENCE, then apply\n"
     "  orvane analyze IMAGE [--mask MASK] [--stats FILE] [--raw-values] [--dialog]\n"
     "        store IMAGE's red, green and blue distributions in the statistics file\n"
     "  orvane apply IMAGE... (-o OUTPUT | --out-dir DIR | --suffix S) [--mask MASK] [--all]\n"
     "               [--stats FILE] [--jobs N] [--from LIST] [--shard I/N]\n"
     "               [--skip-existing] [--keep-folders] [--series] [--strength P]\n"
-    "               [--cube FILE] [--report DIR] [--raw-values]\n"
-    "               [--quality Q | --lossless] [--dialog] [--partial-clip]\n"
-    "        reshape each IMAGE to follow the stored distributions (--all: Apply All)\n"
+    "               [--keep WHAT] [--cube FILE [--cube-size N] | --look FILE]\n"
+    "               [--report DIR] [--raw-values] [--quality Q | --lossless] [--dialog]\n"
+    "               [--partial-clip]\n"
+    "        reshape each IMAGE to follow the stored distributions (--all: Apply All),\n"
+    "        or grade it with a saved look (--look)\n"
     "  orvane histogram IMAGE... -o PLOT [--raw-values]\n"
     "        draw the red, green and blue histograms of the images side by side\n"
     "  orvane about\n"
@@ -68,6 +73,13 @@ const char kUsage[] =
     "                     number from 0 to 100 ('50%' too); default 100\n"
     "  --cube FILE        also write the tables as a 1D .cube LUT (one image, or\n"
     "                     --series); with neither -o nor --out-dir only the LUT\n"
+    "  --cube-size N      write that LUT as 3D, LUT_3D_SIZE N (2 to 129; 33 and 65\n"
+    "                     are usual), for the tools that read only 3D LUTs\n"
+    "  --look FILE        apply: grade with a saved look, a 1D or 3D .cube LUT (one\n"
+    "                     that --cube wrote, or another tool's), with no analysis\n"
+    "                     and no module: a shoot keeps its grade as it grows\n"
+    "  --keep WHAT        what each pixel keeps of its own: 'lightness' (only its\n"
+    "                     colour follows) or 'colour' (only its tone follows)\n"
     "  --quality Q        JPEG, WebP, HEIF, AVIF and JPEG-XL results at quality Q,\n"
     "                     a whole number from 1 to 100 (and a TIFF that keeps JPEG\n"
     "                     compression); PNG, GIF and other TIFFs have none, and\n"
@@ -138,6 +150,9 @@ enum class Field {
   kQuality,
   kLossless,
   kShard,
+  kCubeSize,
+  kLook,
+  kKeep,
 };
 
 struct Option {
@@ -172,6 +187,9 @@ constexpr Option kOptions[] = {
     {"--quality", nullptr, true, kApply | kMatch, Field::kQuality},
     {"--lossless", nullptr, false, kApply | kMatch, Field::kLossless},
     {"--shard", nullptr, true, kApply | kMatch, Field::kShard},
+    {"--cube-size", nullptr, true, kApply | kMatch, Field::kCubeSize},
+    {"--look", nullptr, true, kApply, Field::kLook},
+    {"--keep", nullptr, true, kApply | kMatch, Field::kKeep},
 };
 
 struct Named {
@@ -220,6 +238,7 @@ std::string* TextField(Arguments* a, Field f) {
     case Field::kStats: return &a->stats;
     case Field::kFrom: return &a->from;
     case Field::kCube: return &a->cube;
+    case Field::kLook: return &a->look;
     case Field::kReport: return &a->report;
     case Field::kSuffix: return &a->suffix;
     default: return nullptr;
@@ -262,6 +281,32 @@ bool ParseShard(const std::string& value, long* index, long* count) {
          *count >= 1 && *index < *count;
 }
 
+bool ParseCubeSize(const std::string& value, int* size) {
+  if (value.empty() || value.size() > 3) return false;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+  }
+  *size = std::atoi(value.c_str());
+  return *size >= 2 && *size <= static_cast<int>(kMostCube3DSize);
+}
+
+// A look stands in for the module's run: nothing the run would count by
+// goes with it.
+std::string CheckLook(const Arguments& a) {
+  if (a.look.empty()) return "";
+  if (!a.stats.empty()) {
+    return "--look grades with the LUT alone; --stats is for the module's Apply, which does "
+           "not run";
+  }
+  if (!a.cube.empty()) {
+    return "--look is a LUT already; --cube writes a series' tables (copy the look instead)";
+  }
+  if (!a.mask.empty()) return "--mask selects what is counted; --look counts nothing";
+  if (a.applyAll) return "--all runs the module's Apply All; --look runs no module";
+  if (a.dialog) return "--look does not take --dialog: no module runs";
+  return "";
+}
+
 // A clip is graded on its own, as a series of its frames, into a clip.
 bool EndsWithCube(const std::string& path) {
   return Extension(path) == ".cube";
@@ -279,6 +324,9 @@ std::string CheckClip(const Arguments& a) {
   }
   if (!a.mask.empty()) return "--mask is for images, not for a clip";
   if (a.dialog) return "a clip does not take --dialog: the module runs once, on a stand-in image";
+  if (a.keep != Keep::kNothing) {
+    return "a clip does not take --keep: ffmpeg grades it through the tables alone";
+  }
   if (a.quality != 0 || a.lossless) {
     return std::string("a clip does not take ") + (a.lossless ? "--lossless" : "--quality") +
            ": ffmpeg encodes it with its codec's own settings";
@@ -351,6 +399,11 @@ std::string CheckNeeds(const Arguments& a) {
         return "--cube writes a .cube LUT: give FILE the extension .cube (" + a.cube +
                " has another)";
       }
+      if (a.cubeSize != 0 && a.cube.empty()) {
+        return "--cube-size sets the size of the LUT --cube FILE writes; give --cube";
+      }
+      std::string lookProblem = CheckLook(a);
+      if (!lookProblem.empty()) return lookProblem;
       std::string clipProblem = CheckClip(a);
       if (!clipProblem.empty()) return clipProblem;
       if (!a.report.empty() && onlyCube) {
@@ -460,6 +513,17 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* a, std::string
       if (!ParseShard(value, &a->shardIndex, &a->shardCount)) {
         *error = "--shard takes I/N, a task's index from 0 and the number of tasks (0/8 to "
                  "7/8 for eight), not '" + value + "'";
+        return false;
+      }
+    } else if (o->field == Field::kCubeSize) {
+      if (!ParseCubeSize(value, &a->cubeSize)) {
+        *error = "--cube-size takes a whole number from 2 to " + std::to_string(kMostCube3DSize) +
+                 ", not '" + value + "'";
+        return false;
+      }
+    } else if (o->field == Field::kKeep) {
+      if (!ParseKeep(value, &a->keep)) {
+        *error = "--keep takes 'lightness' or 'colour', not '" + value + "'";
         return false;
       }
     } else if (std::string* text = TextField(a, o->field)) {

@@ -121,6 +121,16 @@ void RunReport::Series(const LevelTables& tables) {
   page_.series = shown;
 }
 
+void RunReport::Look(const ::Look& look) {
+  if (!wanted_) return;
+  Series(LookCurves(look));
+  page_.look = look.name;
+  page_.lookKind = look.threeD() ? "a 3D LUT of " + std::to_string(look.gridSize) +
+                                       " points a side,"
+                                 : "a 1D LUT,";
+  page_.title += ", graded with a look";
+}
+
 void RunReport::Clip(const Job& job, PageStatus status, const std::string& message, double seconds,
                      const ClipInfo& info) {
   if (!wanted_) return;

@@ -18,6 +18,7 @@
 #include "command/clip/clip_formats.h"
 #include "command/image/image_files.h"
 #include "command/grade/level_tables.h"
+#include "command/grade/look.h"
 #include "command/status/outcome.h"
 #include "command/report/report_folder.h"
 #include "command/report/report_page.h"
@@ -38,6 +39,8 @@ class RunReport {
   void ReferenceStatistics(const std::string& path, const std::string& shownAs);
   // A series' one set of tables, as every image is mapped through them.
   void Series(const LevelTables& tables);
+  // --look: the look named, its curves drawn where a series' would be.
+  void Look(const ::Look& look);
 
   // A clip's outcome: graded by ffmpeg through the series' tables (those
   // the page shows as its curves); when it is done, the page shows the frame

@@ -7,6 +7,7 @@
 #include "command/cli/said.h"
 #include "command/cli/settings_asked.h"
 #include "command/grade/cube_lut.h"
+#include "command/grade/look.h"
 #include "command/grade/strength.h"
 #include "command/run/job_count.h"
 #include "command/run/series.h"
@@ -42,7 +43,9 @@ Outcome MapSeries(const Arguments& a, const LevelTables& found, const SeriesSamp
   report->Series(tables);
   std::string error;
   if (!a.cube.empty()) {
-    if (!WriteCubeFile(a.cube, tables, "orvane", &error)) return Failed(error);
+    if (!WriteCubeFile(a.cube, tables, "orvane", &error, static_cast<unsigned>(a.cubeSize))) {
+      return Failed(error);
+    }
     Status().Line("the tables as a LUT: " + a.cube);
   }
   if (outputs->jobs().empty()) return Outcome::Done();
@@ -53,7 +56,10 @@ Outcome MapSeries(const Arguments& a, const LevelTables& found, const SeriesSamp
   plan.jobs = outputs->jobs();
   plan.settings = series.settings;
   plan.skipExisting = a.skipExisting;
-  plan.tables = &tables;
+  // Blended pixel by pixel, after --keep, as a look's are: the same bytes
+  // as the blended tables for a plain series.
+  const Look look = TablesLook(found);
+  plan.look = &look;
   plan.settings.reviewFolder = report->folder();
   plan.workers = a.jobs > 0 ? a.jobs : DefaultMappingJobs(plan.jobs);
   return RunAndCount(plan, nullptr, outputs, report);

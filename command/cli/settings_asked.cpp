@@ -21,6 +21,7 @@ Outcome SettingsAsked(const Arguments& a, const std::string& first, bool dialog,
   *settings = SettingsFor(a.applyAll ? kModeApplyAll : kModeApply, dialog, a.mask, *mask, width,
                           height);
   settings->strength = a.strength;
+  settings->keep = a.keep;
   settings->save = SaveChoices{a.quality, a.lossless};
   settings->colours = ColoursAsked(a);
   return Outcome::Done();

@@ -59,7 +59,7 @@ class PrivateLut {
     }
     folder_ = pattern;
     std::string file = folder_ + "/" + kLutName;
-    if (!WriteCubeFile(file, tables, "orvane", error, values)) return false;
+    if (!WriteCubeFile(file, tables, "orvane", error, 0, values)) return false;
     path_ = file;
     return true;
   }

@@ -191,7 +191,23 @@ std::string Notes(const std::vector<std::string>& notes) {
   return html + "</ul>";
 }
 
+// A look stands where a reference would: its name and its curves.
+std::string LookSection(const ReportPage& page) {
+  std::string html =
+      "<section class=\"reference\" id=\"reference\" aria-labelledby=\"reference-title\">";
+  html += "<h2 id=\"reference-title\">Look: " + EscapeHtml(BaseName(page.look)) + "</h2>";
+  html += "<p class=\"paths\">" + EscapeHtml(page.lookKind) + " " + EscapeHtml(page.look) + "</p>";
+  if (page.series) {
+    html += "<figure class=\"series look\">" +
+            CurvesSvg(*page.series, "the look's curves, input level to output level") +
+            "<figcaption>The look's curves (along the grey line, for a 3D LUT): input level "
+            "along, output level up</figcaption></figure>";
+  }
+  return html + "</section>";
+}
+
 std::string ReferenceSection(const ReportPage& page) {
+  if (!page.look.empty()) return LookSection(page);
   const PageReference& r = page.reference;
   std::string name = EscapeHtml(BaseName(r.name));
   std::string html =

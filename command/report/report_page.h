@@ -45,6 +45,10 @@ struct ReportPage {
   std::string maskPath;  // the images' mask, "" for none
   double strength = 1.0;
   std::optional<PlaneTables> series;  // one set of tables for every image
+  // --look: the LUT's file as typed and what it is ("a 1D LUT", ...); its
+  // curves are in series. Empty without a look.
+  std::string look;
+  std::string lookKind;
   double seconds = 0;                 // the whole run
   std::string generator;              // the command's name and version
   bool clip = false;                  // the one entry is a clip, not an image

@@ -105,10 +105,10 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
   PixelSlot pixels[kSlots] = {PixelSlot(0), PixelSlot(1)};
   std::size_t taken = 0;
   std::unique_ptr<HostProcess> own;
-  HostProcess* host = plan.tables != nullptr ? nullptr : given;
+  HostProcess* host = plan.look != nullptr ? nullptr : given;
   bool restarted = false;
   // A series maps its images in the command, with no host to share with.
-  const bool slots = plan.tables == nullptr;
+  const bool slots = plan.look == nullptr;
   auto decode = [&plan, slots](std::size_t i, PixelSlot* slot) {
     auto hand = std::make_shared<ImageInHand>();
     hand->slot = slots ? slot : nullptr;
@@ -124,7 +124,7 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
   std::future<std::shared_ptr<ImageInHand>> decoding;
   if (current) decoding = std::async(std::launch::async, decode, *current, &pixels[taken++ % kSlots]);
   std::future<Outcome> starting;
-  if (current && host == nullptr && plan.tables == nullptr) {
+  if (current && host == nullptr && plan.look == nullptr) {
     own = std::make_unique<HostProcess>();
     starting = std::async(std::launch::async, StartShared, std::cref(plan.launch), startDelay,
                           own.get(), pixels);
@@ -159,9 +159,9 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
       }
     }
     if (hand->result.status == RunStatus::kStopped) shared->stopped.store(true);
-    if (plan.tables != nullptr && hand->decoded && !shared->stopped.load()) {
-      MapStep(hand.get(), *plan.tables, job.input);
-    } else if (plan.tables == nullptr && hand->decoded && !shared->stopped.load() &&
+    if (plan.look != nullptr && hand->decoded && !shared->stopped.load()) {
+      MapStep(hand.get(), *plan.look, job.input, plan.settings);
+    } else if (plan.look == nullptr && hand->decoded && !shared->stopped.load() &&
                !shared->broken.load() && host != nullptr) {
       HostStep(hand.get(), host, job.input, plan.settings);
     } else if (hand->decoded) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command/grade/level_tables.h"
+#include "command/grade/look.h"
 #include "command/os/output_files.h"
 #include "command/run/image_run.h"
 
@@ -17,8 +17,8 @@ struct BatchPlan {
   int workers = 1;
   bool skipExisting = false;
   HostLaunch launch;
-  // A series: every image through these tables, and no host at all.
-  const LevelTables* tables = nullptr;
+  // A series or a look: every image through it, and no host at all.
+  const Look* look = nullptr;
   // The first job's image, decoded already (match keeps it from its check),
   // taken by the worker that runs it; nullptr: decoded in its turn.
   DecodedImage* firstDecoded = nullptr;

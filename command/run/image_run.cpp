@@ -9,6 +9,8 @@
 
 #include "command/grade/file_values.h"
 #include "command/grade/level_mapping.h"
+#include "command/grade/keep.h"
+#include "command/grade/look.h"
 #include "command/grade/strength.h"
 #include "command/os/write_output.h"
 #include "command/os/paths.h"
@@ -225,7 +227,10 @@ void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
   const DecodedImage& image = hand->image;
   const std::size_t bytes = static_cast<std::size_t>(image.width) * image.height * image.planes;
   std::vector<std::uint8_t> original;
-  if (settings.strength < kFullStrength || image.holdsMore) {
+  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+  const bool noColour = HasNoColour(image.data(), count, image.planes);
+  if (settings.strength < kFullStrength || image.holdsMore || settings.keep != Keep::kNothing ||
+      noColour) {
     original.assign(image.data(), image.data() + bytes);
   }
   RunSettings counted = settings;
@@ -236,15 +241,19 @@ void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
   }
   RunResult ran = RunModule(host, &hand->image, counted, &hand->answer, hand->slot);
   std::uint8_t* result = ResultPixels(hand->image, hand->answer);
-  const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-  if (ran.status == RunStatus::kDone && image.holdsMore && result != nullptr) {
+  // The file's own values go through per-plane tables alone: a kept
+  // lightness or colour, or a grey image's rule, is made the 8-bit way.
+  if (ran.status == RunStatus::kDone && image.holdsMore && result != nullptr &&
+      settings.keep == Keep::kNothing && !noColour) {
     // Read before the blend: the file's values are blended unrounded.
     hand->tablesKnown =
-        ReadTablesOff(original.data(), result, pixels, image.planes, &hand->tables);
+        ReadTablesOff(original.data(), result, count, image.planes, &hand->tables);
     hand->tablesStrength = settings.strength;
   }
-  if (ran.status == RunStatus::kDone && settings.strength < kFullStrength && result != nullptr) {
-    BlendPixels(original.data(), result, pixels, image.planes, settings.strength);
+  if (ran.status == RunStatus::kDone && !original.empty() && result != nullptr) {
+    std::string note =
+        FinishMatch(original.data(), result, count, image.planes, settings.keep, settings.strength);
+    if (!note.empty()) ran.notes.push_back(input + ": " + note);
   }
   ran.notes.insert(ran.notes.begin(), hand->result.notes.begin(), hand->result.notes.end());
   if (ran.status == RunStatus::kFailed && !ran.failure.empty())
@@ -252,16 +261,22 @@ void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
   hand->result = ran;
 }
 
-void MapStep(ImageInHand* hand, const LevelTables& tables, const std::string& input) {
+void MapStep(ImageInHand* hand, const Look& look, const std::string& input,
+             const RunSettings& settings) {
   if (!hand->decoded) return;
   const DecodedImage& image = hand->image;
   RunResult& result = hand->result;
-  if (!MapThroughTables(image.pixels, image.width, image.height, image.planes, tables,
-                        &hand->answer.pixels, &result.failure)) {
+  if (!MapThroughLook(image.pixels, image.width, image.height, image.planes, look,
+                      &hand->answer.pixels, &result.failure)) {
     result.failure = input + ": " + result.failure;
     result.status = RunStatus::kFailed;
     return;
   }
+  std::string note =
+      FinishMatch(image.pixels.data(), hand->answer.pixels.data(),
+                  static_cast<std::size_t>(image.width) * image.height, image.planes,
+                  settings.keep, settings.strength);
+  if (!note.empty()) result.notes.push_back(input + ": " + note);
   hand->answer.width = image.width;
   hand->answer.height = image.height;
   hand->answer.planes = image.planes;

@@ -11,7 +11,8 @@
 
 #include "command/wine/host_process.h"
 #include "command/image/image_files.h"
-#include "command/grade/level_tables.h"
+#include "command/grade/keep.h"
+#include "command/grade/look.h"
 #include "command/report/image_review.h"
 #include "command/os/output_files.h"
 #include "command/wine/pixel_slot.h"
@@ -25,6 +26,7 @@ struct RunSettings {
   std::uint32_t maskWidth = 0;
   std::uint32_t maskHeight = 0;
   int strength = 100;  // --strength: the result blended with the original (strength.h)
+  Keep keep = Keep::kNothing;  // --keep: what of the original the result keeps (keep.h)
   SaveChoices save;    // --quality, --lossless
   ColourValues colours = ColourValues::kInSrgb;  // --raw-values: kRaw (colour_space.h)
   // --report: the page's folder, where each image's thumbnails go as it
@@ -99,9 +101,11 @@ void AdoptStep(ImageInHand* hand, DecodedImage image, const std::string& input,
                const RunSettings& settings);
 void HostStep(ImageInHand* hand, HostProcess* host, const std::string& input,
               const RunSettings& settings);
-// In a series, in place of the host's step: the pixels through the tables
-// found for the whole series (already blended by --strength).
-void MapStep(ImageInHand* hand, const LevelTables& tables, const std::string& input);
+// In a series or with a look, in place of the host's step: the pixels
+// through the look (the tables found for the whole series, or a LUT's), then
+// kept and blended by the settings' --keep and --strength.
+void MapStep(ImageInHand* hand, const Look& look, const std::string& input,
+             const RunSettings& settings);
 // output empty: nothing is written (Analyze).
 void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& settings);
 
