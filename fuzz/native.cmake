@@ -15,7 +15,7 @@ foreach(src IN LISTS ORVANE_FUZZERS)
   target_link_libraries(${name} PRIVATE orvane_core orvane_host_portable)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   # The command's harnesses take its sources as CMake finds them, by folder.
-  if(name MATCHES "^(command_input|metadata_blobs|cube_text|report_page)_fuzzer$")
+  if(name MATCHES "^(command_input|metadata_blobs|cube_text|cube_reader|report_page)_fuzzer$")
     target_link_libraries(${name} PRIVATE orvane_command_core)
   endif()
   add_test(NAME fuzz.${corpus}

@@ -12,7 +12,7 @@ packages=(
   libvips-dev libvips-tools liblcms2-dev colord-data libjxl-dev libtiff-dev libexif-dev libheif-dev librsvg2-dev
   pkg-config parallel openssh-client rsync dpkg-dev
   slurmctld slurmd slurm-client munge
-  ffmpeg
+  ffmpeg opencolorio-tools
   python3 python3-numpy python3-pil libimage-exiftool-perl
   lintian help2man
   chromium chromium-driver python3-selenium
