@@ -33,6 +33,9 @@ Outcome ApplyLook(const Arguments& a) {
   if (!ResolveWinePrefix(&run.prefix, &error)) return Failed(error);
   Outcome step = Said(GatherImages(a, 0, &run.images));
   if (!step.done()) return step;
+  if (HasClip(run.images) && look.threeD()) {
+    return Failed("a clip is graded through a 1D look (ffmpeg's lut1d); " + a.look + " is 3D");
+  }
   run.readOnly = {a.look, a.from == "-" ? "" : a.from};
   if (!(step = Said(run.outputs.Plan(a, run.images, run.readOnly, run.prefix))).done()) {
     return step;
@@ -45,10 +48,6 @@ Outcome ApplyLook(const Arguments& a) {
                 ")");
   if (run.outputs.jobs().empty()) return run.report.Finish(Outcome::Done());
   if (HasClip(run.images)) {
-    if (look.threeD()) {
-      return run.report.Finish(
-          Failed("a clip is graded through a 1D look; " + a.look + " is 3D"));
-    }
     ClipInfo info;
     if (!(step = Said(ProbeClip(run.images[0], &info))).done()) return step;
     return run.report.Finish(GradeClip(a, run.outputs.jobs()[0], info,

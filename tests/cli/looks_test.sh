@@ -91,10 +91,25 @@ case_malformed() {
 
 # The tables as a 3D LUT of 65 points: ffmpeg's lut3d, OpenColorIO and
 # --look itself all stay within the documented difference of the series' 1D
-# result (docs/series.md), and the 3D look goes onto the page by name.
+# result (docs/series.md: the tables' own error between the points, plus one
+# level), and the 3D look goes onto the page by name.
 case_cube_3d() {
   expect_ok match "$examples/coffee.jpg" --series "$examples/chelsea.png" --out-dir "$work/series" \
     --cube "$work/look65.cube" --cube-size 65
+  expect_ok apply --series "$examples/chelsea.png" --cube "$work/look1d.cube"
+  local bound
+  bound=$("$py" - "$work/look1d.cube" <<'PY'
+import sys
+import numpy as np
+rows = [l.split() for l in open(sys.argv[1]) if l[:1].isdigit()]
+t = np.rint(np.array(rows, dtype=float) * 255)
+x = np.arange(256)
+points = np.arange(65) * 255 / 64
+error = max(np.abs(np.interp(x, points, np.interp(points, x, t[:, p])) - t[:, p]).max() for p in range(3))
+print(int(np.floor(error + 1)))
+PY
+)
+  echo "the tables' own error between 65 points, plus one level: $bound"
   grep -qx 'LUT_3D_SIZE 65' "$work/look65.cube" && [ "$(grep -c '^[0-9.]* [0-9.]* [0-9.]*$' "$work/look65.cube")" -eq 274625 ] ||
     fail "not a 3D LUT of 65 points a side: $(head -5 "$work/look65.cube")"
   ffmpeg -nostdin -loglevel error -y -i "$examples/chelsea.png" -vf "lut3d=file=$work/look65.cube" \
@@ -104,10 +119,10 @@ case_cube_3d() {
   expect_ok apply "$examples/chelsea.png" --look "$work/look65.cube" -o "$work/by-look.png" --report "$work/page"
   grep -q "(3D, 65 points a side)" "$work/stdout" || fail "the look was not said as 3D: $(cat "$work/stdout")"
   local reader most
-  for reader in by-ffmpeg:2 by-ocio:3 by-look:3; do
-    most=$(largest_difference "$work/${reader%:*}.png" "$work/series/chelsea.png")
-    echo "${reader%:*}: at most $most levels from the 1D tables"
-    [ "$most" -le "${reader#*:}" ] || fail "${reader%:*}: $most levels from the 1D tables, more than ${reader#*:}"
+  for reader in by-ffmpeg by-ocio by-look; do
+    most=$(largest_difference "$work/$reader.png" "$work/series/chelsea.png")
+    echo "$reader: at most $most levels from the 1D tables"
+    [ "$most" -le "$bound" ] || fail "$reader: $most levels from the 1D tables, more than $bound"
   done
   grep -q 'Look: look65.cube' "$work/page/index.html" && grep -q 'a 3D LUT of 65 points a side' "$work/page/index.html" &&
     grep -q "the look.*s curves" "$work/page/index.html" || fail "the page does not name the look and draw its curves"
