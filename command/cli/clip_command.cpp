@@ -23,7 +23,7 @@ Outcome SampleClipFrames(const std::string& path, bool partialOk, ClipInfo* info
 }
 
 Outcome GradeClip(const Arguments& a, const Job& job, const ClipInfo& info,
-                  const LevelTables& tables, OutputPlan* outputs, RunReport* report) {
+                  const Look& look, OutputPlan* outputs, RunReport* report) {
   if (a.skipExisting && access(job.output.c_str(), F_OK) == 0) {
     Status().Line(job.input + " -> " + job.output + ": skipped (the output exists)");
     report->Clip(job, PageStatus::kSkipped, "the output exists (--skip-existing)", 0, info);
@@ -31,7 +31,7 @@ Outcome GradeClip(const Arguments& a, const Job& job, const ClipInfo& info,
   }
   auto started = std::chrono::steady_clock::now();
   outputs->Keep();
-  Outcome encoded = EncodeClip(job.input, info, tables, a.partialClip, job.output);
+  Outcome encoded = EncodeClip(job.input, info, look, a.partialClip, job.output);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!encoded.done()) {
     report->Clip(job, PageStatus::kFailed, encoded.failure(), took, info);

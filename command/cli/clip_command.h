@@ -1,7 +1,7 @@
 // clip_command.h - the clip path of apply and match: a clip is graded as a
 // series of its frames, sampled through ffprobe and ffmpeg, and the whole
-// clip re-encoded through the series' tables into its one output. Runs
-// ffprobe and ffmpeg; writes the output and nothing else.
+// clip re-encoded through the series' tables (or a look) into its one
+// output. Runs ffprobe and ffmpeg; writes the output and nothing else.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@
 #include "command/cli/output_plan.h"
 #include "command/cli/report_run.h"
 #include "command/clip/clip_formats.h"
-#include "command/grade/level_tables.h"
+#include "command/grade/look.h"
 #include "command/grade/stand_in.h"
 #include "command/status/outcome.h"
 
@@ -27,4 +27,4 @@ Outcome SampleClipFrames(const std::string& path, bool partialOk, ClipInfo* info
 // The clip of job through the tables (blended already) into job.output, or
 // skipped when --skip-existing finds it; said, and told to the page.
 Outcome GradeClip(const Arguments& arguments, const Job& job, const ClipInfo& info,
-                  const LevelTables& tables, OutputPlan* outputs, RunReport* report);
+                  const Look& look, OutputPlan* outputs, RunReport* report);

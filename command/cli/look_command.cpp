@@ -33,9 +33,6 @@ Outcome ApplyLook(const Arguments& a) {
   if (!ResolveWinePrefix(&run.prefix, &error)) return Failed(error);
   Outcome step = Said(GatherImages(a, 0, &run.images));
   if (!step.done()) return step;
-  if (HasClip(run.images) && look.threeD()) {
-    return Failed("a clip is graded through a 1D look (ffmpeg's lut1d); " + a.look + " is 3D");
-  }
   run.readOnly = {a.look, a.from == "-" ? "" : a.from};
   if (!(step = Said(run.outputs.Plan(a, run.images, run.readOnly, run.prefix))).done()) {
     return step;
@@ -51,8 +48,7 @@ Outcome ApplyLook(const Arguments& a) {
     ClipInfo info;
     if (!(step = Said(ProbeClip(run.images[0], &info))).done()) return step;
     return run.report.Finish(GradeClip(a, run.outputs.jobs()[0], info,
-                                       BlendTables(look.tables, a.strength), &run.outputs,
-                                       &run.report));
+                                       BlendLook(look, a.strength), &run.outputs, &run.report));
   }
 
   BatchPlan plan;

@@ -50,7 +50,7 @@ Outcome MapSeries(const Arguments& a, const LevelTables& found, const SeriesSamp
   }
   if (outputs->jobs().empty()) return Outcome::Done();
   if (series.clip) {
-    return GradeClip(a, outputs->jobs()[0], series.clipInfo, tables, outputs, report);
+    return GradeClip(a, outputs->jobs()[0], series.clipInfo, TablesLook(tables), outputs, report);
   }
   BatchPlan plan;
   plan.jobs = outputs->jobs();

@@ -466,7 +466,7 @@ EncoderChoice ChooseEncoder(const ClipInfo& info, const ClipFormat& format) {
 
 std::vector<std::string> EncodeArguments(const std::string& path, const ClipInfo& info,
                                          const std::string& lutPath, const ClipFormat& format,
-                                         const std::string& temporaryPath) {
+                                         const std::string& temporaryPath, bool threeD) {
   EncoderChoice choice = ChooseEncoder(info, format);
   std::vector<std::string> a{"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-nostats",
                              "-progress", "pipe:1", "-y", "-noautorotate"};
@@ -485,8 +485,11 @@ std::vector<std::string> EncodeArguments(const std::string& path, const ClipInfo
   // whatever the clip's tag says, so the way back is spelled out.
   bool alpha = choice.keepsAlpha;
   std::string rgb = choice.interpolates ? (alpha ? "gbrap16le" : "gbrp16le") : (alpha ? "rgba" : "rgb24");
-  std::string filter = ToRgb(info, rgb) + ",lut1d=file=" + FilterValue(lutPath) +
-                       (choice.interpolates ? ":interp=linear" : ":interp=nearest");
+  std::string filter =
+      ToRgb(info, rgb) + "," +
+      (threeD ? "lut3d=file=" + FilterValue(lutPath) + ":interp=tetrahedral"
+              : "lut1d=file=" + FilterValue(lutPath) +
+                    (choice.interpolates ? ":interp=linear" : ":interp=nearest"));
   filter += ",scale=flags=accurate_rnd+full_chroma_int";
   if (Interlaced(info.fieldOrder)) filter += ":interl=1";
   std::string matrix = ScaleMatrix(info.colourSpace);

@@ -116,10 +116,11 @@ EncoderChoice ChooseEncoder(const ClipInfo& info, const ClipFormat& format);
 bool CoversKept(const ClipFormat& format);
 
 // The clip through the LUT into temporaryPath, in format's muxer, with
-// progress lines on standard output.
+// progress lines on standard output; threeD: the LUT is 3D (lut3d,
+// tetrahedral), otherwise 1D (lut1d, nearest).
 std::vector<std::string> EncodeArguments(const std::string& path, const ClipInfo& info,
                                          const std::string& lutPath, const ClipFormat& format,
-                                         const std::string& temporaryPath);
+                                         const std::string& temporaryPath, bool threeD = false);
 
 // "file:" in front: ffmpeg takes the rest as a file name, whatever it is.
 std::string FfmpegFile(const std::string& path);

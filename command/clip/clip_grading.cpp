@@ -46,7 +46,7 @@ class PrivateLut {
     if (!folder_.empty()) rmdir(folder_.c_str());
     if (held_ >= 0) close(held_);
   }
-  bool Write(const LevelTables& tables, CubeValues values, std::string* error) {
+  bool Write(const Look& look, CubeValues values, std::string* error) {
     std::string place = TempFolder();
     RemoveOrphanedLutFolders(place);
     std::string pattern = place + "/" + kLutFolderPrefix + "XXXXXX";
@@ -59,7 +59,12 @@ class PrivateLut {
     }
     folder_ = pattern;
     std::string file = folder_ + "/" + kLutName;
-    if (!WriteCubeFile(file, tables, "orvane", error, 0, values)) return false;
+    // A 3D look is its own grid; a 1D one its tables, written for the
+    // reader ffmpeg is on this clip.
+    if (!(look.threeD() ? WriteLookFile(file, look, "orvane", error)
+                        : WriteCubeFile(file, look.tables, "orvane", error, 0, values))) {
+      return false;
+    }
     path_ = file;
     return true;
   }
@@ -207,6 +212,11 @@ double ProgressFraction(const std::string& line, double seconds) {
 
 Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTables& tables,
                    bool partialOk, const std::string& output) {
+  return EncodeClip(path, info, TablesLook(tables), partialOk, output);
+}
+
+Outcome EncodeClip(const std::string& path, const ClipInfo& info, const Look& look,
+                   bool partialOk, const std::string& output) {
   const ClipFormat* format = ClipOutputFormat(output);
   if (format == nullptr) {
     return Outcome::Failed("cannot write " + output + ": a clip is written as " +
@@ -233,7 +243,7 @@ Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTab
   }
   std::string error;
   PrivateLut lut;
-  if (!lut.Write(tables, choice.interpolates ? CubeValues::kExact : CubeValues::kForLevelLookUp,
+  if (!lut.Write(look, choice.interpolates ? CubeValues::kExact : CubeValues::kForLevelLookUp,
                  &error)) {
     return Outcome::Failed(error);
   }
@@ -242,7 +252,7 @@ Outcome EncodeClip(const std::string& path, const ClipInfo& info, const LevelTab
       output,
       [&](TemporaryOutput* into) {
         HelperProcess ffmpeg;
-        if (!ffmpeg.Start(EncodeArguments(path, info, lutPath, *format, into->path()), &error)) {
+        if (!ffmpeg.Start(EncodeArguments(path, info, lutPath, *format, into->path(), look.threeD()), &error)) {
           return Outcome::Failed(error);
         }
         auto started = std::chrono::steady_clock::now();

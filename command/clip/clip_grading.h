@@ -21,6 +21,7 @@
 
 #include "command/clip/clip_formats.h"
 #include "command/grade/level_tables.h"
+#include "command/grade/look.h"
 #include "command/status/outcome.h"
 #include "command/grade/stand_in.h"
 
@@ -49,6 +50,9 @@ void RemoveOrphanedLutFolders(const std::string& folder);
 // The selection of a frame with alpha (4 bytes a pixel): 255 where more than
 // half opaque, 0 elsewhere; empty when no pixel is (then every pixel counts).
 std::vector<std::uint8_t> OpaqueSelection(const std::uint8_t* rgba, std::size_t pixels);
+// The same through a look: a 3D look goes through ffmpeg's lut3d.
+Outcome EncodeClip(const std::string& path, const ClipInfo& info, const Look& look,
+                   bool partialOk, const std::string& output);
 
 // What ffmpeg's -progress block says: the fraction of the clip done (0 to
 // 1) from out_time_us, given the clip's length; -1 when the line says none.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "command/grade/level_mapping.h"
+#include "command/grade/strength.h"
 
 namespace {
 
@@ -125,6 +126,26 @@ Look LookFromCube(const CubeLut& lut, const std::string& name) {
     }
   }
   return look;
+}
+
+Look BlendLook(const Look& look, int strength) {
+  Look blended = look;
+  if (!look.threeD()) {
+    blended.tables = BlendTables(look.tables, strength);
+    return blended;
+  }
+  const std::size_t n = look.gridSize;
+  const double share = strength / 100.0;
+  for (std::size_t i = 0; i < n * n * n; ++i) {
+    const std::size_t at[3] = {i % n, i / n % n, i / (n * n)};
+    for (int p = 0; p < 3; ++p) {
+      const double low = look.domainMin[p], high = look.domainMax[p];
+      const double input = low + (high - low) * static_cast<double>(at[p]) / static_cast<double>(n - 1);
+      const double value = look.grid[i * 3 + p];
+      blended.grid[i * 3 + p] = static_cast<float>(input + share * (value - input));
+    }
+  }
+  return blended;
 }
 
 std::array<std::uint8_t, 3> LookPixel(const Look& look, std::uint8_t red, std::uint8_t green,

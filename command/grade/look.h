@@ -42,6 +42,11 @@ Look TablesLook(const LevelTables& tables);
 // A look from a LUT that ReadCubeFile accepted.
 Look LookFromCube(const CubeLut& lut, const std::string& name);
 
+// The look part of the way (--strength, strength.h): a 1D look's tables
+// blended level by level, a 3D look's points moved that part of the way
+// from the colour each stands for.
+Look BlendLook(const Look& look, int strength);
+
 // One pixel through the look.
 std::array<std::uint8_t, 3> LookPixel(const Look& look, std::uint8_t red, std::uint8_t green,
                                       std::uint8_t blue);

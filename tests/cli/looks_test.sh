@@ -165,4 +165,48 @@ PY
   same_pixels "$work/grey.png" "$work/kept/grey.png" || fail "--keep lightness changed the grey image"
   no_leftovers
 }
+# A clip through a look, with ffmpeg: a 1D look through lut1d, a 3D one
+# through lut3d, each frame's colours as the look says (to within the
+# encoder's loss), no module and every frame kept; --keep is refused.
+case_clip_look() {
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=96x64:rate=10:duration=1 -pix_fmt yuv444p \
+    -c:v libx264 -crf 0 "$work/clip.mp4" || fail "no clip to grade"
+  "$py" - "$work" <<'PY'
+import sys
+folder = sys.argv[1]
+with open(f"{folder}/invert.cube", "w") as f:
+    f.write("LUT_1D_SIZE 2\n1 1 1\n0 0 0\n")
+with open(f"{folder}/swap.cube", "w") as f:
+    f.write("LUT_3D_SIZE 2\n")
+    for b in range(2):
+        for g in range(2):
+            for r in range(2):
+                f.write(f"{g} {b} {r}\n")
+PY
+  local look
+  for look in invert swap; do
+    WINEPREFIX=$work/no-prefix expect_ok apply "$work/clip.mp4" --look "$work/$look.cube" -o "$work/$look.mp4"
+    [ "$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$work/$look.mp4")" = 10 ] ||
+      fail "$look: not every frame was kept"
+    ffmpeg -nostdin -loglevel error -y -i "$work/$look.mp4" -frames:v 1 -pix_fmt rgb24 "$work/$look-frame.png"
+  done
+  [ ! -e "$work/no-prefix" ] || fail "a clip through a look made a Wine prefix"
+  ffmpeg -nostdin -loglevel error -y -i "$work/clip.mp4" -frames:v 1 -pix_fmt rgb24 "$work/frame.png"
+  "$py" - "$work" <<'PY' || fail "the clip's frames do not follow the looks"
+import sys
+import numpy as np
+from PIL import Image
+folder = sys.argv[1]
+read = lambda name: np.asarray(Image.open(f"{folder}/{name}.png").convert("RGB")).astype(int)
+o, i, s = read("frame"), read("invert-frame"), read("swap-frame")
+inverted = np.abs(i - (255 - o)).mean()
+swapped = np.abs(s - o[..., [1, 2, 0]]).mean()
+print(f"mean difference: inverted {inverted:.2f}, swapped {swapped:.2f}")
+sys.exit(0 if inverted < 4 and swapped < 4 else 1)
+PY
+  run apply "$work/clip.mp4" --look "$work/swap.cube" -o "$work/kept.mp4" --keep colour
+  [ "$code" -eq 2 ] && grep -qF -- "a clip does not take --keep" "$work/stderr" || fail "a clip took --keep: $(cat "$work/stderr")"
+  no_leftovers
+}
+
 run_case "$@"

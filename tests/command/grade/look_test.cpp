@@ -14,6 +14,7 @@
 
 #include "command/grade/cube_lut.h"
 #include "command/grade/cube_reader.h"
+#include "command/grade/strength.h"
 
 namespace {
 
@@ -149,6 +150,29 @@ TEST(Look, MapsEveryPixelAndKeepsTransparency) {
   EXPECT_EQ(mapped[4], second[0]);
   EXPECT_EQ(mapped[6], second[2]);
   EXPECT_FALSE(MapThroughLook(pixels, 3, 1, 4, look, &mapped, &error));
+}
+
+TEST(Look, WrittenAgainAndBlendedForAClip) {
+  // A 3D look with a domain of its own is written as it was read; at 0 %
+  // every point is the colour it stands for, at 100 % the look itself.
+  std::string text = "DOMAIN_MAX 2 2 2\nLUT_3D_SIZE 3\n";
+  for (int i = 0; i < 27; ++i) text += std::to_string(i % 3 * 0.5) + " 1.25 0.125\n";
+  Look look = Read(text);
+  Look again = Read(LookCubeText(look, "orvane"));
+  EXPECT_EQ(again.grid, look.grid);
+  EXPECT_EQ(again.domainMax, look.domainMax);
+  Look none = BlendLook(look, 0);
+  Look full = BlendLook(look, 100);
+  EXPECT_EQ(full.grid, look.grid);
+  // Point (2, 1, 0) stands for (2, 1, 0) in this domain.
+  const std::size_t at = (2 + 1 * 3 + 0 * 9) * 3;
+  EXPECT_FLOAT_EQ(none.grid[at], 2.0f);
+  EXPECT_FLOAT_EQ(none.grid[at + 1], 1.0f);
+  EXPECT_FLOAT_EQ(none.grid[at + 2], 0.0f);
+  EXPECT_FLOAT_EQ(BlendLook(look, 50).grid[at + 1], 1.125f);
+  // A 1D look blends its tables as a series' are blended.
+  LevelTables tables = RandomTables(6);
+  EXPECT_EQ(BlendLook(TablesLook(tables), 40).tables.planes, BlendTables(tables, 40).planes);
 }
 
 }  // namespace
