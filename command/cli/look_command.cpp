@@ -48,7 +48,10 @@ Outcome ApplyLook(const Arguments& a) {
     ClipInfo info;
     if (!(step = Said(ProbeClip(run.images[0], &info))).done()) return step;
     return run.report.Finish(GradeClip(a, run.outputs.jobs()[0], info,
-                                       BlendLook(look, a.strength), &run.outputs, &run.report));
+                                       a.keep == Keep::kNothing
+                                           ? BlendLook(look, a.strength)
+                                           : KeptLook(look, a.keep, a.strength),
+                                       &run.outputs, &run.report));
   }
 
   BatchPlan plan;

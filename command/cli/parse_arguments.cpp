@@ -324,9 +324,6 @@ std::string CheckClip(const Arguments& a) {
   }
   if (!a.mask.empty()) return "--mask is for images, not for a clip";
   if (a.dialog) return "a clip does not take --dialog: the module runs once, on a stand-in image";
-  if (a.keep != Keep::kNothing) {
-    return "a clip does not take --keep: ffmpeg grades it through the tables alone";
-  }
   if (a.quality != 0 || a.lossless) {
     return std::string("a clip does not take ") + (a.lossless ? "--lossless" : "--quality") +
            ": ffmpeg encodes it with its codec's own settings";

@@ -50,7 +50,10 @@ Outcome MapSeries(const Arguments& a, const LevelTables& found, const SeriesSamp
   }
   if (outputs->jobs().empty()) return Outcome::Done();
   if (series.clip) {
-    return GradeClip(a, outputs->jobs()[0], series.clipInfo, TablesLook(tables), outputs, report);
+    // --keep looks at all three planes at once: ffmpeg takes it as a 3D LUT.
+    const Look look = a.keep == Keep::kNothing ? TablesLook(tables)
+                                               : KeptLook(TablesLook(found), a.keep, a.strength);
+    return GradeClip(a, outputs->jobs()[0], series.clipInfo, look, outputs, report);
   }
   BatchPlan plan;
   plan.jobs = outputs->jobs();

@@ -93,6 +93,21 @@ double KeptLightnessSlack(std::uint8_t red, std::uint8_t green, std::uint8_t blu
   return slack;
 }
 
+void KeepPixels(const std::uint8_t* original, std::uint8_t* matched, std::size_t count,
+                std::uint32_t planes, Keep keep) {
+  if (keep == Keep::kNothing) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* from = original + i * planes;
+    std::uint8_t* to = matched + i * planes;
+    if (keep == Keep::kLightness) {
+      const std::uint8_t colour[3] = {to[0], to[1], to[2]};
+      AtLightness(colour, Lightness(from[0], from[1], from[2]), to);
+    } else {
+      AtLightness(from, Lightness(to[0], to[1], to[2]), to);
+    }
+  }
+}
+
 std::string FinishMatch(const std::uint8_t* original, std::uint8_t* matched, std::size_t count,
                         std::uint32_t planes, Keep keep, int strength) {
   const bool noColour = HasNoColour(original, count, planes);
@@ -102,20 +117,17 @@ std::string FinishMatch(const std::uint8_t* original, std::uint8_t* matched, std
                ? "has no colour, and --keep lightness keeps its lightness: left as it was"
                : "has no colour: it takes the match's lightness as grey, and no colour cast";
   }
-  if (noColour || keep != Keep::kNothing) {
+  if (!noColour) {
+    KeepPixels(original, matched, count, planes, keep);
+  } else {
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint8_t* from = original + i * planes;
       std::uint8_t* to = matched + i * planes;
-      if (noColour && keep == Keep::kLightness) {
+      if (keep == Keep::kLightness) {
         to[0] = from[0], to[1] = from[1], to[2] = from[2];
-      } else if (noColour) {
+      } else {
         const std::uint8_t grey = Level(Lightness(to[0], to[1], to[2]));
         to[0] = to[1] = to[2] = grey;
-      } else if (keep == Keep::kLightness) {
-        const std::uint8_t colour[3] = {to[0], to[1], to[2]};
-        AtLightness(colour, Lightness(from[0], from[1], from[2]), to);
-      } else {
-        AtLightness(from, Lightness(to[0], to[1], to[2]), to);
       }
     }
   }

@@ -44,6 +44,11 @@ double Lightness(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // pixel of these levels.
 double KeptLightnessSlack(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
+// matched (pixels x planes bytes) kept as asked, pixel by pixel, with no
+// look at the image as a whole and no blend.
+void KeepPixels(const std::uint8_t* original, std::uint8_t* matched, std::size_t count,
+                std::uint32_t planes, Keep keep);
+
 // matched (pixels x planes bytes) becomes what the match leaves: kept as
 // asked, grey for an image with no colour, then blended by --strength
 // (strength.h) with original. A fourth plane is set to original's. Returns a

@@ -3,6 +3,7 @@
 #include "command/grade/look.h"
 
 #include <cmath>
+#include <vector>
 
 #include "command/grade/level_mapping.h"
 #include "command/grade/strength.h"
@@ -146,6 +147,44 @@ Look BlendLook(const Look& look, int strength) {
     }
   }
   return blended;
+}
+
+Look KeptLook(const Look& look, Keep keep, int strength) {
+  Look kept;
+  kept.name = look.name;
+  kept.gridSize = kKeptGridSize;
+  const std::size_t n = kKeptGridSize;
+  const unsigned step = 255 / (kKeptGridSize - 1);
+  kept.grid.resize(n * n * n * 3);
+  // One row of red at a time.
+  std::vector<std::uint8_t> original(n * 3), matched(n * 3);
+  for (std::size_t b = 0; b < n; ++b) {
+    for (std::size_t g = 0; g < n; ++g) {
+      for (std::size_t r = 0; r < n; ++r) {
+        const std::uint8_t colour[3] = {static_cast<std::uint8_t>(r * step),
+                                        static_cast<std::uint8_t>(g * step),
+                                        static_cast<std::uint8_t>(b * step)};
+        std::array<std::uint8_t, 3> out = LookPixel(look, colour[0], colour[1], colour[2]);
+        for (int p = 0; p < 3; ++p) {
+          original[r * 3 + p] = colour[p];
+          matched[r * 3 + p] = out[p];
+        }
+      }
+      KeepPixels(original.data(), matched.data(), n, 3, keep);
+      BlendPixels(original.data(), matched.data(), n, 3, strength);
+      for (std::size_t r = 0; r < n; ++r) {
+        const std::size_t i = r + g * n + b * n * n;
+        for (int p = 0; p < 3; ++p) {
+          const std::uint8_t level = matched[r * 3 + p];
+          // As the 1D LUT writes a level: a quarter above, the ends on 0 and 1.
+          kept.grid[i * 3 + p] = level == 0     ? 0.0f
+                                 : level == 255 ? 1.0f
+                                                : static_cast<float>((level + 0.25) / 255.0);
+        }
+      }
+    }
+  }
+  return kept;
 }
 
 std::array<std::uint8_t, 3> LookPixel(const Look& look, std::uint8_t red, std::uint8_t green,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "command/grade/cube_reader.h"
+#include "command/grade/keep.h"
 #include "command/grade/level_tables.h"
 
 struct Look {
@@ -46,6 +47,15 @@ Look LookFromCube(const CubeLut& lut, const std::string& name);
 // blended level by level, a 3D look's points moved that part of the way
 // from the colour each stands for.
 Look BlendLook(const Look& look, int strength);
+
+// For a tool that maps through a 3D LUT alone (ffmpeg, for a clip): the
+// look, then --keep and --strength (keep.h), as a grid of kKeptGridSize
+// points a side. Its points fall on every third level, each holding exactly
+// what KeepPixels and the blend make of that colour, so only what lies
+// between them is interpolated. The rule for an image with no colour is an
+// image's, looked at over all its pixels: a clip's grid has none.
+constexpr std::uint32_t kKeptGridSize = 86;
+Look KeptLook(const Look& look, Keep keep, int strength);
 
 // One pixel through the look.
 std::array<std::uint8_t, 3> LookPixel(const Look& look, std::uint8_t red, std::uint8_t green,

@@ -167,7 +167,8 @@ PY
 }
 # A clip through a look, with ffmpeg: a 1D look through lut1d, a 3D one
 # through lut3d, each frame's colours as the look says (to within the
-# encoder's loss), no module and every frame kept; --keep is refused.
+# encoder's loss), no module and every frame kept; with --keep lightness
+# the inverted clip keeps each pixel's lightness.
 case_clip_look() {
   ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=96x64:rate=10:duration=1 -pix_fmt yuv444p \
     -c:v libx264 -crf 0 "$work/clip.mp4" || fail "no clip to grade"
@@ -184,8 +185,9 @@ with open(f"{folder}/swap.cube", "w") as f:
                 f.write(f"{g} {b} {r}\n")
 PY
   local look
-  for look in invert swap; do
-    WINEPREFIX=$work/no-prefix expect_ok apply "$work/clip.mp4" --look "$work/$look.cube" -o "$work/$look.mp4"
+  for look in invert swap invert-kept; do
+    WINEPREFIX=$work/no-prefix expect_ok apply "$work/clip.mp4" --look "$work/${look%-kept}.cube" -o "$work/$look.mp4" \
+      $([ "$look" = invert-kept ] && echo --keep lightness)
     [ "$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$work/$look.mp4")" = 10 ] ||
       fail "$look: not every frame was kept"
     ffmpeg -nostdin -loglevel error -y -i "$work/$look.mp4" -frames:v 1 -pix_fmt rgb24 "$work/$look-frame.png"
@@ -198,14 +200,16 @@ import numpy as np
 from PIL import Image
 folder = sys.argv[1]
 read = lambda name: np.asarray(Image.open(f"{folder}/{name}.png").convert("RGB")).astype(int)
-o, i, s = read("frame"), read("invert-frame"), read("swap-frame")
+o, i, s, k = read("frame"), read("invert-frame"), read("swap-frame"), read("invert-kept-frame")
+def y(a):
+    e = a / 255.0
+    return (np.where(e <= 0.04045, e / 12.92, ((e + 0.055) / 1.055) ** 2.4) * [0.2126, 0.7152, 0.0722]).sum(-1)
 inverted = np.abs(i - (255 - o)).mean()
 swapped = np.abs(s - o[..., [1, 2, 0]]).mean()
-print(f"mean difference: inverted {inverted:.2f}, swapped {swapped:.2f}")
-sys.exit(0 if inverted < 4 and swapped < 4 else 1)
+kept, moved = np.abs(y(k) - y(o)).mean(), np.abs(y(i) - y(o)).mean()
+print(f"mean difference: inverted {inverted:.2f}, swapped {swapped:.2f}; Y kept {kept:.4f}, inverted {moved:.4f}")
+sys.exit(0 if inverted < 4 and swapped < 4 and kept < 0.02 and moved > 0.2 else 1)
 PY
-  run apply "$work/clip.mp4" --look "$work/swap.cube" -o "$work/kept.mp4" --keep colour
-  [ "$code" -eq 2 ] && grep -qF -- "a clip does not take --keep" "$work/stderr" || fail "a clip took --keep: $(cat "$work/stderr")"
   no_leftovers
 }
 

@@ -37,6 +37,7 @@ TEST(LookArguments, LinesThatMakeACommand) {
   EXPECT_EQ(a.keep, Keep::kNothing);
   ASSERT_TRUE(Parse("match r.png a.png -o x.png --keep lightness", &a, &error)) << error;
   EXPECT_EQ(a.keep, Keep::kLightness);
+  ASSERT_TRUE(Parse("apply clip.mp4 -o out.mp4 --keep colour", &a, &error)) << error;
 }
 
 TEST(LookArguments, LinesRefusedWithTheirReason) {
@@ -59,7 +60,6 @@ TEST(LookArguments, LinesRefusedWithTheirReason) {
       {"apply a.png --cube c.cube --cube-size 33.5", "not '33.5'"},
       {"apply a.png -o x.png --cube-size 33", "--cube-size sets the size of the LUT --cube FILE"},
       {"apply a.png -o x.png --keep tone", "--keep takes 'lightness' or 'colour', not 'tone'"},
-      {"apply clip.mp4 -o out.mp4 --keep colour", "a clip does not take --keep"},
   };
   for (const Case& c : cases) {
     Arguments a;

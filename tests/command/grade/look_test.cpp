@@ -175,4 +175,26 @@ TEST(Look, WrittenAgainAndBlendedForAClip) {
   EXPECT_EQ(BlendLook(TablesLook(tables), 40).tables.planes, BlendTables(tables, 40).planes);
 }
 
+TEST(Look, AKeptLookHoldsTheKeptColourOnEveryThirdLevel) {
+  // Through a look that shifts every colour, a grid that holds --keep's
+  // result exactly on its points, and the look alone at --keep nothing.
+  LevelTables tables = RandomTables(7);
+  const Look look = TablesLook(tables);
+  for (Keep keep : {Keep::kNothing, Keep::kLightness, Keep::kColour}) {
+    const Look kept = KeptLook(look, keep, 70);
+    ASSERT_EQ(kept.gridSize, kKeptGridSize);
+    for (int v = 0; v < 2000; ++v) {
+      std::uint8_t colour[3] = {static_cast<std::uint8_t>((v * 3) % 255 / 3 * 3),
+                                static_cast<std::uint8_t>((v * 21) % 255 / 3 * 3),
+                                static_cast<std::uint8_t>((v * 57) % 255 / 3 * 3)};
+      std::uint8_t want[3] = {tables.planes[0][colour[0]], tables.planes[1][colour[1]],
+                              tables.planes[2][colour[2]]};
+      KeepPixels(colour, want, 1, 3, keep);
+      BlendPixels(colour, want, 1, 3, 70);
+      std::array<std::uint8_t, 3> got = LookPixel(kept, colour[0], colour[1], colour[2]);
+      for (int p = 0; p < 3; ++p) ASSERT_EQ(got[p], want[p]) << v;
+    }
+  }
+}
+
 }  // namespace
