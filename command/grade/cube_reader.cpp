@@ -52,6 +52,12 @@ bool Number(const std::string& token, double* value, std::string* fault) {
     *fault = "'" + Shown(token) + "' is not a finite number";
     return false;
   }
+  // Far past any LUT's range, and past what a float holds further on.
+  if (std::fabs(*value) > kMostCubeMagnitude) {
+    *fault = "'" + Shown(token) + "' is out of range (a .cube value lies within -1000000 to " +
+             "1000000)";
+    return false;
+  }
   return true;
 }
 

@@ -25,6 +25,7 @@ constexpr std::uint32_t kMostCube3DSize = 129;
 // A 129-point 3D LUT written with six decimals is about 60 MB.
 constexpr std::size_t kMostCubeFileBytes = 96u * 1024 * 1024;
 constexpr double kCubeDomainSlack = 1e-5;
+constexpr double kMostCubeMagnitude = 1e6;
 
 struct CubeLut {
   std::string title;

@@ -93,6 +93,8 @@ TEST(CubeReader, NamesTheLineAndTheFaultOfAMalformedFile) {
       {"LUT_1D_SIZE 2\nNaN 0 0\n", "line 2: 'NaN' is not a finite number"},
       {"LUT_1D_SIZE 2\n0 0 inf\n", "line 2: 'inf' is not a finite number"},
       {"LUT_1D_SIZE 2\n0 0 1e999\n", "line 2: '1e999' is not a number"},
+      {"DOMAIN_MAX 1 1e300 1\n", "line 1: DOMAIN_MAX: '1e300' is out of range"},
+      {"DOMAIN_MIN -1e7 0 0\nDOMAIN_MAX 1e7 1 1\nLUT_1D_SIZE 2\n", "'-1e7' is out of range"},
       {"LUT_1D_SIZE 2\n0 0 0\n0 1.5 0\n", "line 3: 1.5 is outside the green plane's domain, 0 to 1"},
       {"LUT_1D_SIZE 2\n-0.01 0 0\n", "line 2: -0.01 is outside the red plane's domain"},
       {"LUT_1D_SIZE 2\n" + Entries(3), "line 4: more entries than LUT_1D_SIZE 2 holds (2)"},
