@@ -7,7 +7,6 @@
 
 #include "command/cli/apply_sequence.h"
 #include "command/cli/clip_command.h"
-#include "command/cli/command_version.h"
 #include "command/cli/counted_batch.h"
 #include "command/cli/image_list.h"
 #include "command/cli/said.h"
@@ -15,7 +14,6 @@
 #include "command/clip/clip_grading.h"
 #include "command/grade/cube_reader.h"
 #include "command/grade/look.h"
-#include "command/grade/strength.h"
 #include "command/run/job_count.h"
 #include "command/status/status_printer.h"
 
