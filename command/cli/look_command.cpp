@@ -44,7 +44,7 @@ Outcome ApplyLook(const Arguments& a) {
   if (run.outputs.jobs().empty()) return run.report.Finish(Outcome::Done());
   if (HasClip(run.images)) {
     ClipInfo info;
-    if (!(step = Said(ProbeClip(run.images[0], &info))).done()) return step;
+    if (!(step = Said(ProbeClip(run.images[0], a.partialClip, &info))).done()) return step;
     return run.report.Finish(GradeClip(a, run.outputs.jobs()[0], info,
                                        a.keep == Keep::kNothing
                                            ? BlendLook(look, a.strength)

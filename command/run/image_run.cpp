@@ -281,10 +281,13 @@ void MapStep(ImageInHand* hand, const Look& look, const std::string& input,
   hand->answer.height = image.height;
   hand->answer.planes = image.planes;
   result.status = RunStatus::kDone;
-  // Blended already.
-  hand->tablesKnown = image.holdsMore;
-  hand->tables = tables;
-  hand->tablesStrength = kFullStrength;
+  // A 1D look is three tables, which the file's own values can go through
+  // too (blended at the run's strength, as the pixels were); a 3D look, a
+  // kept lightness or colour and a grey image's rule are made the 8-bit way.
+  hand->tablesKnown = image.holdsMore && !look.threeD() && settings.keep == Keep::kNothing &&
+                      note.empty();
+  hand->tables = look.tables;
+  hand->tablesStrength = settings.strength;
 }
 
 void SaveStep(ImageInHand* hand, const std::string& output, const RunSettings& settings) {
