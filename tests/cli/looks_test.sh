@@ -168,7 +168,8 @@ PY
 # A clip through a look, with ffmpeg: a 1D look through lut1d, a 3D one
 # through lut3d, each frame's colours as the look says (to within the
 # encoder's loss), no module and every frame kept; with --keep lightness
-# the inverted clip keeps each pixel's lightness.
+# the inverted clip keeps each pixel's lightness. Written as .mkv, which
+# keeps the source's full chroma (an .mp4 is made 4:2:0, to play anywhere).
 case_clip_look() {
   ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=96x64:rate=10:duration=1 -pix_fmt yuv444p \
     -c:v libx264 -crf 0 "$work/clip.mp4" || fail "no clip to grade"
@@ -186,11 +187,11 @@ with open(f"{folder}/swap.cube", "w") as f:
 PY
   local look
   for look in invert swap invert-kept; do
-    WINEPREFIX=$work/no-prefix expect_ok apply "$work/clip.mp4" --look "$work/${look%-kept}.cube" -o "$work/$look.mp4" \
+    WINEPREFIX=$work/no-prefix expect_ok apply "$work/clip.mp4" --look "$work/${look%-kept}.cube" -o "$work/$look.mkv" \
       $([ "$look" = invert-kept ] && echo --keep lightness)
-    [ "$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$work/$look.mp4")" = 10 ] ||
+    [ "$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$work/$look.mkv")" = 10 ] ||
       fail "$look: not every frame was kept"
-    ffmpeg -nostdin -loglevel error -y -i "$work/$look.mp4" -frames:v 1 -pix_fmt rgb24 "$work/$look-frame.png"
+    ffmpeg -nostdin -loglevel error -y -i "$work/$look.mkv" -frames:v 1 -pix_fmt rgb24 "$work/$look-frame.png"
   done
   [ ! -e "$work/no-prefix" ] || fail "a clip through a look made a Wine prefix"
   ffmpeg -nostdin -loglevel error -y -i "$work/clip.mp4" -frames:v 1 -pix_fmt rgb24 "$work/frame.png"
