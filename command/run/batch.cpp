@@ -54,12 +54,19 @@ void Store(Shared* shared, std::size_t i, Slot slot) {
 
 // The next image for this worker, or none: after a stop, once the host
 // broke, or at the end. Outputs that exist are passed over here when asked.
-std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared) {
+// own: the worker's first image, by its place among the workers. The
+// first images are handed out so, and only the rest from the shared index:
+// a worker whose first decode ends early would otherwise take a second image
+// while a worker still starting has none, and a batch of one round would
+// take two.
+std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared,
+                                std::optional<std::size_t> own = std::nullopt) {
   for (;;) {
     // Images in hand learn of the stop by their own steps' outcomes.
     if (StopSignal() != 0) shared->stopped.store(true);
     if (shared->stopped.load() || shared->broken.load()) return std::nullopt;
-    std::size_t i = shared->next.fetch_add(1);
+    std::size_t i = own ? *own : shared->next.fetch_add(1);
+    own.reset();
     if (i >= plan.jobs.size()) return std::nullopt;
     if (!plan.skipExisting || !Exists(plan.jobs[i].output)) return i;
     Slot slot;
@@ -101,7 +108,8 @@ Outcome StartShared(const HostLaunch& launch, double delay, HostProcess* host,
 // both steps one after the other). The worker's own host starts (after its
 // turn in the stagger) while its first image decodes. Every image taken gets
 // its result slot, stopped or not.
-void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double startDelay) {
+void Work(const BatchPlan& plan, Shared* shared, std::size_t worker, HostProcess* given,
+          double startDelay) {
   PixelSlot pixels[kSlots] = {PixelSlot(0), PixelSlot(1)};
   std::size_t taken = 0;
   std::unique_ptr<HostProcess> own;
@@ -120,7 +128,7 @@ void Work(const BatchPlan& plan, Shared* shared, HostProcess* given, double star
     DecodeStep(hand.get(), plan.jobs[i].input, plan.settings);
     return hand;
   };
-  std::optional<std::size_t> current = Take(plan, shared);
+  std::optional<std::size_t> current = Take(plan, shared, worker);
   std::future<std::shared_ptr<ImageInHand>> decoding;
   if (current) decoding = std::async(std::launch::async, decode, *current, &pixels[taken++ % kSlots]);
   std::future<Outcome> starting;
@@ -225,6 +233,8 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<Batc
   if (static_cast<std::size_t>(workers) > plan.jobs.size())
     workers = static_cast<int>(plan.jobs.size());
   shared.workersLeft = workers;
+  // The first image of each worker is its own (see Take).
+  shared.next.store(static_cast<std::size_t>(workers));
   RaiseOpenFileLimit();
   // Each worker decodes and saves on threads of its own, beside its host's
   // run (libjpeg and libpng work on one thread anyway); libvips' pool of
@@ -235,7 +245,8 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<Batc
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) {
     double delay = stagger ? kPauseCycleSeconds * w / workers : 0;
-    threads.emplace_back(Work, std::cref(plan), &shared, w == 0 ? first : nullptr, delay);
+    threads.emplace_back(Work, std::cref(plan), &shared, static_cast<std::size_t>(w),
+                         w == 0 ? first : nullptr, delay);
   }
   BatchStatus status(plan);
   auto started = std::chrono::steady_clock::now();

@@ -1,7 +1,8 @@
 // batch.h - many images through a pool of host processes.
 //
 // Each worker is a thread with a host process of its own (Wine starts once a
-// worker) that takes the next image not yet taken, so the module's idle pause
+// worker) that takes its own first image (by its place among the workers),
+// then the next image not yet taken, so the module's idle pause
 // in one host overlaps the work of the others. The results are the same bytes
 // whatever the number of workers: each image is one independent run. Lines
 // come out in the order the images were given, each as soon as it and every

@@ -13,6 +13,8 @@
 //                        run instead of the one asked for
 //   FAKE_HOST_NO_SHARE   refuse every shared file, as a host that cannot
 //                        open one does
+//   FAKE_HOST_RUN_LOG    append this process's id, a line a run request, to
+//                        the file at this path (who ran which round)
 // A run inverts planes 0 to 2 (Apply) or sends no pixels back (Analyze), in
 // the shared file when its pixels lie there; a stop during the pause answers
 // -128.
@@ -72,6 +74,7 @@ int main() {
   const char* loadError = std::getenv("FAKE_HOST_LOAD_ERROR");
   const char* chosen = std::getenv("FAKE_HOST_CHOSEN_MODE");
   const bool noShare = std::getenv("FAKE_HOST_NO_SHARE") != nullptr;
+  const char* runLog = std::getenv("FAKE_HOST_RUN_LOG");
   std::string sharedPaths[kSharedSlots];
   ByteReader in{nullptr, ReadFd};
   ByteWriter out{nullptr, WriteFd};
@@ -101,6 +104,12 @@ int main() {
         sharedPaths[request.sharedSlot] = request.sharedPath;
       }
     } else if (request.kind == RequestKind::kRun) {
+      if (runLog != nullptr) {
+        int log = open(runLog, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        std::string line = std::to_string(getpid()) + "\n";
+        if (log >= 0 && write(log, line.data(), line.size()) < 0) return 5;
+        if (log >= 0) close(log);
+      }
       if (die != nullptr && std::strcmp(die, "run") == 0) {
         std::fputs("fake host: dying as asked\n", stderr);
         return 4;
