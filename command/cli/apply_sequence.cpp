@@ -49,7 +49,13 @@ Outcome BeginPage(const Arguments& a, ApplyRun* run) {
   return Outcome::Done();
 }
 
-Outcome ApplyBatch(const Arguments& a, ApplyRun* run, HostProcess* first, Decoded* predecoded) {
+int BatchWorkers(const Arguments& a, const std::vector<Job>& jobs) {
+  // One dialog at a time.
+  if (a.dialog) return 1;
+  return a.jobs > 0 ? a.jobs : DefaultJobs(jobs, ThisMachine());
+}
+
+Outcome ApplyBatch(const Arguments& a, ApplyRun* run, HostProcess* first, FirstRound* round) {
   std::vector<std::uint8_t> mask;
   BatchPlan plan;
   plan.jobs = run->outputs.jobs();
@@ -58,12 +64,10 @@ Outcome ApplyBatch(const Arguments& a, ApplyRun* run, HostProcess* first, Decode
   Outcome step = SettingsAsked(a, firstImage, a.dialog, &mask, &plan.settings);
   if (!step.done()) return step;
   plan.skipExisting = a.skipExisting;
-  if (predecoded != nullptr) plan.firstDecoded = &predecoded->image;
+  if (round != nullptr) plan.decoded = &round->images;
   // Silent runs need no display; a dialog does (and runs one worker).
   plan.launch = a.dialog ? run->launch : WithoutDisplay(run->launch);
   plan.settings.reviewFolder = run->report.folder();
-  // One dialog at a time.
-  plan.workers =
-      a.dialog ? 1 : (a.jobs > 0 ? a.jobs : DefaultJobs(plan.jobs, ThisMachine()));
+  plan.workers = round != nullptr ? round->workers : BatchWorkers(a, plan.jobs);
   return RunAndCount(plan, first, &run->outputs, &run->report);
 }

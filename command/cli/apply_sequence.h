@@ -43,8 +43,19 @@ bool TakeShare(const Arguments& arguments, ApplyRun* run);
 // The page begun over the planned outputs (without --report, nothing).
 Outcome BeginPage(const Arguments& arguments, ApplyRun* run);
 
+// How many hosts the batch of jobs runs at once: --jobs, one with a dialog,
+// or what fits this machine.
+int BatchWorkers(const Arguments& arguments, const std::vector<Job>& jobs);
+
+// The batch's first round decoded before it (match's check): the workers it
+// was sized for, and the images by their place.
+struct FirstRound {
+  int workers = 1;
+  std::vector<DecodedImage> images;
+};
+
 // Every image through the module's Apply on a pool of hosts; first: a host
-// already started, and predecoded: the first image decoded already, or
+// already started, and round: the workers and images decoded already, or
 // nullptr. The page is left to finish.
 Outcome ApplyBatch(const Arguments& arguments, ApplyRun* run, HostProcess* first,
-                   Decoded* predecoded);
+                   FirstRound* round);

@@ -1,8 +1,10 @@
 // match_command.cpp - match's steps: the shared sequence and the --stats
-// check, everything decoded before the analysis replaces the statistics
-// file, then a batch or a series.
+// check, everything decoded before the analysis's new statistics file is
+// kept (the images while the module pauses), then a batch or a series.
 #include "command/cli/match_command.h"
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -30,29 +32,44 @@ Outcome Match(const Arguments& a) {
   HostProcess host;
   if (!(step = Said(host.Start(run.launch))).done()) return step;
   // The statistics file is replaced by the analysis: everything the applying
-  // needs is decoded first, so a damaged file fails with nothing changed.
+  // needs is decoded before the new one is kept, so a damaged file fails with
+  // nothing changed.
   Decoded ref;
   step = Said(DecodeWithMask(reference, a.referenceMask, ColoursAsked(a), &ref));
   if (!step.done()) return step;
   SeriesSampling series;
-  Decoded firstImage;
+  FirstRound round;
+  // The images are checked on the cores while the module pauses over the
+  // reference, which needs none of them; the first round's are kept for the
+  // batch, so those are decoded once. Declared after round, which it fills:
+  // a return before its end waits for it.
+  std::future<Outcome> checking;
   bool isSeries = SeriesRun(a, images);
   if (isSeries) {
     if (!(step = SeriesSettings(a, images, &series)).done()) return step;
-    step = SampleSeriesSource(images, &series);
+    if (!(step = SampleSeriesSource(images, &series)).done()) return step;
   } else {
-    step = Said(CheckDecodes(images, a.mask, ColoursAsked(a), &firstImage));
+    round.workers = BatchWorkers(a, run.outputs.jobs());
+    checking = std::async(std::launch::async, [&images, &a, &round] {
+      return CheckDecodes(images, a.mask, ColoursAsked(a), static_cast<std::size_t>(round.workers),
+                          &round.images);
+    });
   }
-  if (!step.done()) return step;
   // Before the analysis takes its pixels.
   run.report.ReferenceImage(reference, ref.image, ref.mask, a.referenceMask);
   Analysis analysis;
   if (!(step = Said(analysis.Begin(run.prefix))).done()) return step;
+  // An image that failed its check already spares the module's run.
+  if (checking.valid() && checking.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    if (!(step = Said(checking.get())).done()) return step;
+  }
   SayNotes(reference, ref.image.notes);
   Status().Line("analyzing " + reference + " ...");
   if (!(step = Said(analysis.Run(&host, reference, &ref, a.dialog, a.referenceMask))).done()) {
     return step;
   }
+  // Not kept yet: a damaged image gives the statistics file back as it was.
+  if (checking.valid() && !(step = Said(checking.get())).done()) return step;
   if (!(step = Said(analysis.Keep(a.stats))).done()) return step;
   if (analysis.otherMode()) {
     return Failed(reference +
@@ -65,7 +82,7 @@ Outcome Match(const Arguments& a) {
   }
   ref = Decoded{};
   if (isSeries) return GradeSeries(a, &host, &series, &run.outputs, &run.report);
-  step = ApplyBatch(a, &run, &host, &firstImage);
+  step = ApplyBatch(a, &run, &host, &round);
   host.Finish();
   if (step.done() && images.size() == 1 && !analysis.noPass()) {
     Status().Line(images[0] + " now follows the colours of " + reference + ": " +

@@ -121,8 +121,9 @@ void Work(const BatchPlan& plan, Shared* shared, std::size_t worker, HostProcess
     auto hand = std::make_shared<ImageInHand>();
     hand->slot = slots ? slot : nullptr;
     hand->index = i;
-    if (i == 0 && plan.firstDecoded != nullptr && plan.firstDecoded->width > 0) {
-      AdoptStep(hand.get(), std::move(*plan.firstDecoded), plan.jobs[i].input, plan.settings);
+    // Each index is taken once, so its entry is this worker's alone.
+    if (plan.decoded != nullptr && i < plan.decoded->size() && (*plan.decoded)[i].width > 0) {
+      AdoptStep(hand.get(), std::move((*plan.decoded)[i]), plan.jobs[i].input, plan.settings);
       return hand;
     }
     DecodeStep(hand.get(), plan.jobs[i].input, plan.settings);

@@ -19,9 +19,11 @@ struct BatchPlan {
   HostLaunch launch;
   // A series or a look: every image through it, and no host at all.
   const Look* look = nullptr;
-  // The first job's image, decoded already (match keeps it from its check),
-  // taken by the worker that runs it; nullptr: decoded in its turn.
-  DecodedImage* firstDecoded = nullptr;
+  // Images decoded already, by their job's place (match keeps its first
+  // round's from its check), each taken by the worker that runs it; one
+  // beyond the vector or without pixels is decoded in its turn. nullptr:
+  // none.
+  std::vector<DecodedImage>* decoded = nullptr;
 };
 
 struct BatchCounts {

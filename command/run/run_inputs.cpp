@@ -2,6 +2,7 @@
 // batch over a pool of threads that take the next image in turn.
 #include "command/run/run_inputs.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "command/run/each_image.h"
@@ -26,11 +27,13 @@ Outcome DecodeWithMask(const std::string& path, const std::string& maskPath, Col
 }
 
 Outcome CheckDecodes(const std::vector<std::string>& images, const std::string& maskPath,
-                     ColourValues values, Decoded* first) {
+                     ColourValues values, std::size_t keep, std::vector<DecodedImage>* kept) {
+  // Sized before the threads start: each writes its own entry only.
+  kept->assign(std::min(keep, images.size()), DecodedImage{});
   return ForEachImage(images.size(), [&](std::size_t i) {
     Decoded check;
     Outcome decoded = DecodeWithMask(images[i], maskPath, values, &check);
-    if (decoded.done() && i == 0) *first = std::move(check);
+    if (decoded.done() && i < kept->size()) (*kept)[i] = std::move(check.image);
     return decoded;
   });
 }

@@ -1,7 +1,7 @@
 // run_inputs.h - the inputs of a run, decoded and checked before it: an
 // image with its mask, a mask at an image's size, and every image of a batch
-// decoded once on every core (and let go) so a damaged one fails the command
-// before anything is changed.
+// decoded on every core (and let go, but the first round's) so a damaged one
+// fails the command before anything is kept.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +28,12 @@ Outcome DecodeWithMask(const std::string& path, const std::string& maskPath, Col
                        Decoded* decoded);
 
 // Every image (and the mask at each one's size) decoded whole and let go,
-// on as many threads as there are cores, but the first, kept in *first for
-// the batch so it is not decoded again after the analysis; the first failure
-// in the order given is the outcome's.
+// on as many threads as there are cores, but the first keep of them, kept in
+// (*kept)[i] for the batch's first round so they are not decoded again
+// after the analysis; the first failure in the order given is the
+// outcome's.
 Outcome CheckDecodes(const std::vector<std::string>& images, const std::string& maskPath,
-                     ColourValues values, Decoded* first);
+                     ColourValues values, std::size_t keep, std::vector<DecodedImage>* kept);
 
 // The settings of a run in mode, with the mask of `mask` when maskPath
 // names one.

@@ -61,23 +61,33 @@ TEST_F(Batch, EveryImageComesBackChangedThroughSharedMemoryOrThePipes) {
   }
 }
 
-TEST_F(Batch, AFirstImageDecodedAlreadyIsNotDecodedAgain) {
-  // The image in hand is another picture than the file names: the output
-  // shows which one ran.
-  std::string in = Picture(0, 30, 20, 3);
-  std::string other = Picture(1, 30, 20, 3);
-  DecodedImage first;
-  Outcome decoded = DecodeImage(other, ColourValues::kInSrgb, &first);
-  ASSERT_TRUE(decoded.done()) << decoded.failure();
+TEST_F(Batch, ImagesDecodedAlreadyAreNotDecodedAgain) {
+  // The images in hand are other pictures than the files named: the outputs
+  // show which ran. Those at places 0 and 2 are in hand (on two workers,
+  // each takes one of them first), 1 and 3 are decoded in their turn.
+  std::vector<std::string> named, inHand;
+  for (int i = 0; i < 4; ++i) {
+    named.push_back(Picture(i, 30, 20, 3));
+    inHand.push_back(Picture(10 + i, 30, 20, 3));
+  }
+  std::vector<DecodedImage> decoded(3);
+  for (int i : {0, 2}) {
+    Outcome made = DecodeImage(inHand[i], ColourValues::kInSrgb, &decoded[i]);
+    ASSERT_TRUE(made.done()) << made.failure();
+  }
   BatchPlan plan;
-  plan.jobs = {Job{in, dir_ + "/out-0.png"}, Job{other, dir_ + "/out-1.png"}};
+  for (int i = 0; i < 4; ++i) {
+    plan.jobs.push_back(Job{named[i], dir_ + "/out-" + std::to_string(i) + ".png"});
+  }
   plan.settings.mode = 0x6D6F7833;
-  plan.workers = 1;
+  plan.workers = 2;
   plan.launch = FakeHost("");
-  plan.firstDecoded = &first;
-  EXPECT_EQ(RunBatch(plan, nullptr).done, 2u);
-  ExpectInverted(other, dir_ + "/out-0.png");
-  ExpectInverted(other, dir_ + "/out-1.png");
+  plan.decoded = &decoded;
+  EXPECT_EQ(RunBatch(plan, nullptr).done, 4u);
+  ExpectInverted(inHand[0], dir_ + "/out-0.png");
+  ExpectInverted(named[1], dir_ + "/out-1.png");
+  ExpectInverted(inHand[2], dir_ + "/out-2.png");
+  ExpectInverted(named[3], dir_ + "/out-3.png");
 }
 
 // Every host dies on its first image: the worker's one new host takes the

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# match checks its images while the module pauses over the reference and
+# hands the first round's decodes to its batch: the same bytes as analyze
+# then apply one image at a time, and a damaged image, found however late,
+# still leaves the statistics file and every output as they were.
+#   match_checks_test.sh CASE   (in a prefix of its own: run_in_prefix.sh)
+# shellcheck source=lib.sh source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+inputs=("$examples/chelsea.png" "$work/photo.jpg" "$work/rgba.png" "$work/grey.png")
+
+# Images kept from the check (every one, on the default jobs) or decoded in
+# their turn (--jobs 2: the second round's): the bytes of one host, one image
+# at a time, after the same analysis.
+case_same_bytes() {
+  expect_ok analyze "$examples/coffee.jpg"
+  expect_ok apply "${inputs[@]}" --out-dir "$work/one" --jobs 1
+  local jobs
+  for jobs in default 2; do
+    if [ "$jobs" = default ]; then
+      expect_ok match "$examples/coffee.jpg" "${inputs[@]}" --out-dir "$work/$jobs"
+    else
+      expect_ok match "$examples/coffee.jpg" "${inputs[@]}" --out-dir "$work/$jobs" --jobs "$jobs"
+    fi
+    grep -q '^applied 4 of 4 images$' "$work/stdout" || fail "match, $jobs jobs: $(cat "$work/stdout")"
+    local f
+    for f in "${inputs[@]}"; do
+      cmp -s "$work/one/$(basename "$f")" "$work/$jobs/$(basename "$f")" ||
+        fail "match, $jobs jobs: $(basename "$f") is not the bytes of analyze then apply --jobs 1"
+    done
+  done
+  no_leftovers
+}
+
+# A large JPEG whose header reads but whose pixels are damaged, last of
+# several: its decode outlasts the start of the module's run over the
+# reference, so the damage is found while the module pauses, and still
+# nothing is kept.
+case_damaged_last() {
+  "$py" - "$work/damaged.jpg" <<'PY'
+import io, sys
+import numpy as np
+from PIL import Image
+noise = np.random.default_rng(5).integers(0, 256, (2000, 3000, 3), np.uint8)
+buffer = io.BytesIO()
+Image.fromarray(noise).save(buffer, "JPEG", quality=90)
+jpeg = buffer.getvalue()
+at = len(jpeg) * 3 // 4
+open(sys.argv[1], "wb").write(jpeg[:at] + b"\xff\xd9" + jpeg[at + 2:])
+PY
+  expect_ok analyze "$work/gradient.png"
+  local statistics_before
+  statistics_before=$(checksum "$stats_file")
+  local many=()
+  local i
+  for i in 1 2 3 4 5 6 7 8; do
+    cp "$work/photo.jpg" "$work/photo-$i.jpg"
+    many+=("$work/photo-$i.jpg")
+  done
+  run match "$examples/coffee.jpg" "${many[@]}" "$work/damaged.jpg" --out-dir "$work/out" --stats "$work/kept.stats"
+  [ "$code" -eq 1 ] || fail "a damaged image: exit $code, not 1"
+  grep -q "^orvane: cannot read $work/damaged.jpg: damaged or truncated" "$work/stderr" ||
+    fail "a damaged image: $(cat "$work/stderr")"
+  grep -q "^analyzing $examples/coffee.jpg" "$work/stdout" ||
+    fail "the damage was found before the module's run, not during its pause: $(cat "$work/stdout")"
+  [ "$(checksum "$stats_file")" = "$statistics_before" ] || fail "the statistics file changed"
+  [ ! -e "$work/kept.stats" ] || fail "--stats was written"
+  [ -z "$(ls -A "$work/out" 2>/dev/null)" ] || fail "outputs were written: $(ls "$work/out")"
+  [ "$(hosts_left)" -eq 0 ] || fail "a host program was left running"
+  no_leftovers
+}
+
+run_case "$@"
