@@ -6,11 +6,14 @@
 # they measure; ORVANE_BASELINE_JOBS changes it); then the first SUBSET with
 # --jobs 1, which must write the same bytes as the default. Prints the rates,
 # their ratio, and the two bounds of this machine:
-#   cores  / the CPU seconds an image costs (in the default's run)
+#   cores  / the CPU seconds of one image at a time (the --jobs 1 run's,
+#            command, host and Wine's own processes), which a batch's own
+#            costs cannot inflate
 #   memory / (what one worker holds x the time an image holds it)
-# with how far the default's rate is from the lower; and beside the floor
-# (`vips copy` at the same settings plus the module's two passes), a
-# worker's peak memory and an image's CPU seconds.
+# with the share of the lower that each rate reaches; and an image's CPU
+# seconds inside the batch beside the floor (`vips maplut` at the same
+# settings plus `vips hist_find`, one image after another), and a worker's
+# peak memory.
 #   bench/batch.sh [COUNT [SUBSET]]   (default 480 and 12; after scripts/build.sh: dist/)
 # Measured: wall time around each run; CPU: /usr/bin/time over the command
 # and the host processes it waits for, plus what the prefix's own processes
@@ -215,12 +218,18 @@ before_busy=$(cat "$work/idle-before" "$work/idle-after" | awk '
   { idle[NR] = $5 + $6; total[NR] = 0; for (i = 2; i <= 9; i++) total[NR] += $i }
   END { printf "%.2f\n", 1 - (idle[2] - idle[1]) / (total[2] - total[1]) }')
 
-# The floor: libvips copying the subset at the same settings, one process
-# an image, one after another.
+# The floor: libvips mapping the subset through a table at the same
+# settings and counting its levels, one process a step, one image after
+# another: what the module's two passes do around a decode and an encode.
 mkdir -p "$work/out-floor"
-/usr/bin/time -f '%U %S' -o "$work/floor.time" bash -c '
-  out=$1; shift
-  for f in "$@"; do vips copy "$f" "$out/${f##*/}[Q=95]"; done' _ "$work/out-floor" "${first[@]}"
+vips identity "$work/lut.v"
+# One libvips thread, as the batch decodes and encodes each image on one.
+VIPS_CONCURRENCY=1 /usr/bin/time -f '%U %S' -o "$work/floor.time" bash -c '
+  out=$1 lut=$2; shift 2
+  for f in "$@"; do
+    vips maplut "$f" "$out/${f##*/}[Q=95]" "$lut"
+    vips hist_find "$f" "$out/${f##*/}.hist.v"
+  done' _ "$work/out-floor" "$work/lut.v" "${first[@]}"
 floor_cpu=$(awk -v n="$subset" '{ printf "%.3f\n", ($1 + $2) / n }' "$work/floor.time")
 
 echo "running $count with the default jobs, then with --jobs $baseline_jobs, then $subset with --jobs 1" >&2
@@ -252,11 +261,10 @@ awk -v n="$count" -v sub_n="$subset" -v t1="$(cat "$work/one.wall")" \
   -v busy="$(cat "$work/default.busy")" -v bbusy="$(cat "$work/baseline.busy")" \
   -v load1="$load1" -v before="$before_busy" -v floor="$floor_cpu" '
 BEGIN {
-  passes = 0.035               # the module'"'"'s count and map of 12 MP under Wine (docs/benchmarks.md)
   per_cpu = (dcpu + dwine) / n # CPU seconds an image costs, in the default'"'"'s run
-  per_cpu1 = (own1 + wine1) / sub_n
+  per_cpu1 = (own1 + wine1) / sub_n  # and one image at a time
   per_wall = t1 / sub_n        # seconds an image holds its worker
-  cpu_bound = cores / per_cpu
+  cpu_bound = cores / per_cpu1
   mem_bound = (mem / pss) / per_wall
   lower = cpu_bound < mem_bound ? cpu_bound : mem_bound
   rate = n / td
@@ -272,13 +280,13 @@ BEGIN {
          sub_n, t1, per_wall
   printf "an image: %.3f CPU s in the default'"'"'s run (%.3f in Wine'"'"'s own processes), %.3f alone;\n",
          per_cpu, dwine / n, per_cpu1
-  printf "  the floor %.3f (vips copy %.3f + the module'"'"'s passes %.3f): %.2f x the floor\n",
-         floor + passes, floor, passes, per_cpu / (floor + passes)
+  printf "  the floor %.3f (vips maplut + vips hist_find): %.2f x the floor in the batch, %.2f alone\n",
+         floor, per_cpu / floor, per_cpu1 / floor
   printf "a worker at its peak: %.0f MB proportional (the command %.0f, its host %.0f; %.0f MB resident, shared pages twice)\n",
          pss / 1024, (pss - hpss) / 1024, hpss / 1024, rss / 1024
-  printf "bound by the cores:  %d / %.3f s = %.1f images/s\n", cores, per_cpu, cpu_bound
+  printf "bound by the cores:  %d / %.3f s (one image at a time) = %.1f images/s\n", cores, per_cpu1, cpu_bound
   printf "bound by the memory: %.1f GB / (%.0f MB x %.2f s) = %.1f images/s\n",
          mem / 1048576, pss / 1024, per_wall, mem_bound
-  printf "the default: %.0f %% of the lower bound (%.1f images/s); --jobs %d: %.0f %%\n",
+  printf "the share of the machine'"'"'s bound reached: the default %.0f %% (of %.1f images/s); --jobs %d: %.0f %%\n",
          100 * rate / lower, lower, bjobs, 100 * brate / lower
 }'

@@ -2,10 +2,13 @@
 # A series and a clip through the real module, against what they are made
 # of, in one run on the same files:
 #   1. COUNT photographs of 4000 x 3000 (JPEG) with `orvane apply --series`,
-#      against `vips maplut` with the same tables over the same files one by
-#      one (JPEG at quality 95, as the command writes) plus one module pause
-#      (3 s); and against today's batch, `orvane apply` one image a run of
-#      the module, with its default --jobs.
+#      against `vips maplut` with the same tables over the same files, one
+#      process a core at a time (JPEG at quality 95, as the command writes):
+#      the floor of mapping them on this machine, with no module and no
+#      pause, so what the series costs beyond it is its fixed cost (the
+#      sampling, the module's run on the stand-in) and its own mapping; and
+#      against today's batch, `orvane apply` one image a run of the module,
+#      with its default --jobs.
 #   2. A 1080p clip of SECONDS seconds with sound with `orvane apply CLIP -o
 #      OUT.mp4`, against ffmpeg re-encoding it through the same LUT alone
 #      (lut1d, the same encoder and settings, the sound copied); each of the
@@ -81,12 +84,12 @@ rows = [l.split() for l in open(sys.argv[1]) if l[:1].isdigit()]
 levels = (np.array(rows, float) * 255).astype(np.uint8)  # truncated, as the file is written for
 Image.fromarray(levels.reshape(1, 256, 3), "RGB").save(sys.argv[2])
 PY
-vips_one_by_one() {
+vips_in_parallel() {
   mkdir -p "$work/vips"
-  local f
-  for f in "${photos[@]}"; do vips maplut "$f" "$work/vips/${f##*/}[Q=95]" "$work/tables.png"; done
+  printf '%s\0' "${photos[@]}" | xargs -0 -P "$(nproc)" -I{} sh -c \
+    'f=$1; vips maplut "$f" "$2/${f##*/}[Q=95]" "$3"' _ {} "$work/vips" "$work/tables.png"
 }
-vips_time=$(seconds vips_one_by_one)
+vips_time=$(seconds vips_in_parallel)
 batch=$(seconds "$orvane" apply "${photos[@]}" --out-dir "$work/batch")
 for f in "${photos[0]}" "${photos[$((count - 1))]}"; do
   name=${f##*/}
@@ -115,7 +118,7 @@ awk -v n="$count" -v s="$series" -v v="$vips_time" -v b="$batch" -v c="$clip" -v
 BEGIN {
   printf "%d photographs of 4000 x 3000 (JPEG), the real module, %d cores\n", n, cores
   printf "orvane apply --series:                 %7.2f s\n", s
-  printf "vips maplut one by one + one pause:    %7.2f s (%.2f + 3.00)  ratio %.2f\n", v + 3, v, s / (v + 3)
+  printf "vips maplut, a process a core:         %7.2f s               ratio %.2f\n", v, s / v
   printf "orvane apply, one run a image:         %7.2f s               ratio %.2f\n", b, s / b
   printf "a 1080p clip of %d s with sound\n", secs
   printf "orvane apply CLIP -o OUT.mp4:          %7.2f s\n", c
