@@ -41,13 +41,15 @@ Outcome Match(const Arguments& a) {
   FirstRound round;
   // The images are checked on the cores while the module pauses over the
   // reference, which needs none of them; the first round's are kept for the
-  // batch, so those are decoded once. Declared after round, which it fills:
-  // a return before its end waits for it.
+  // batch, so those are decoded once. A series' samples are taken the same
+  // way, so its sampling decode costs no time of its own. Declared after
+  // series and round, which it fills: a return before its end waits for it.
   std::future<Outcome> checking;
   bool isSeries = SeriesRun(a, images);
   if (isSeries) {
     if (!(step = SeriesSettings(a, images, &series)).done()) return step;
-    if (!(step = SampleSeriesSource(images, &series)).done()) return step;
+    checking = std::async(std::launch::async,
+                          [&images, &series] { return SampleSeriesSource(images, &series); });
   } else {
     round.workers = BatchWorkers(a, run.outputs.jobs());
     checking = std::async(std::launch::async, [&images, &a, &round] {
@@ -59,9 +61,14 @@ Outcome Match(const Arguments& a) {
   run.report.ReferenceImage(reference, ref.image, ref.mask, a.referenceMask);
   Analysis analysis;
   if (!(step = Said(analysis.Begin(run.prefix))).done()) return step;
+  // The sampling says its own failures; the check's are said here.
+  auto checked = [&checking, isSeries] {
+    Outcome o = checking.get();
+    return isSeries ? o : Said(o);
+  };
   // An image that failed its check already spares the module's run.
   if (checking.valid() && checking.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-    if (!(step = Said(checking.get())).done()) return step;
+    if (!(step = checked()).done()) return step;
   }
   SayNotes(reference, ref.image.notes);
   Status().Line("analyzing " + reference + " ...");
@@ -69,7 +76,7 @@ Outcome Match(const Arguments& a) {
     return step;
   }
   // Not kept yet: a damaged image gives the statistics file back as it was.
-  if (checking.valid() && !(step = Said(checking.get())).done()) return step;
+  if (checking.valid() && !(step = checked()).done()) return step;
   if (!(step = Said(analysis.Keep(a.stats))).done()) return step;
   if (analysis.otherMode()) {
     return Failed(reference +
