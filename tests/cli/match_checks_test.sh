@@ -32,12 +32,10 @@ case_same_bytes() {
   no_leftovers
 }
 
-# A large JPEG whose header reads but whose pixels are damaged, last of
-# several: its decode outlasts the start of the module's run over the
-# reference, so the damage is found while the module pauses, and still
-# nothing is kept.
-case_damaged_last() {
-  "$py" - "$work/damaged.jpg" <<'PY'
+# A large JPEG at PATH whose header reads but whose pixels are damaged: its
+# decode outlasts the start of the module's run over the reference.
+make_damaged_jpeg() {
+  "$py" - "$1" <<'PY'
 import io, sys
 import numpy as np
 from PIL import Image
@@ -48,6 +46,13 @@ jpeg = buffer.getvalue()
 at = len(jpeg) * 3 // 4
 open(sys.argv[1], "wb").write(jpeg[:at] + b"\xff\xd9" + jpeg[at + 2:])
 PY
+}
+
+# The damaged JPEG last of several, for a batch and for a series (whose
+# samples are taken while the module pauses too): the damage is found
+# during the pause, and still nothing is kept.
+case_damaged_last() {
+  make_damaged_jpeg "$work/damaged.jpg"
   expect_ok analyze "$work/gradient.png"
   local statistics_before
   statistics_before=$(checksum "$stats_file")
@@ -57,16 +62,22 @@ PY
     cp "$work/photo.jpg" "$work/photo-$i.jpg"
     many+=("$work/photo-$i.jpg")
   done
-  run match "$examples/coffee.jpg" "${many[@]}" "$work/damaged.jpg" --out-dir "$work/out" --stats "$work/kept.stats"
-  [ "$code" -eq 1 ] || fail "a damaged image: exit $code, not 1"
-  grep -q "^orvane: cannot read $work/damaged.jpg: damaged or truncated" "$work/stderr" ||
-    fail "a damaged image: $(cat "$work/stderr")"
-  grep -q "^analyzing $examples/coffee.jpg" "$work/stdout" ||
-    fail "the damage was found before the module's run, not during its pause: $(cat "$work/stdout")"
-  [ "$(checksum "$stats_file")" = "$statistics_before" ] || fail "the statistics file changed"
-  [ ! -e "$work/kept.stats" ] || fail "--stats was written"
-  [ -z "$(ls -A "$work/out" 2>/dev/null)" ] || fail "outputs were written: $(ls "$work/out")"
-  [ "$(hosts_left)" -eq 0 ] || fail "a host program was left running"
+  local series
+  for series in "" --series; do
+    local extra=()
+    [ -n "$series" ] && extra=(--series --cube "$work/kept.cube")
+    run match "$examples/coffee.jpg" "${extra[@]}" "${many[@]}" "$work/damaged.jpg" --out-dir "$work/out" \
+      --stats "$work/kept.stats"
+    [ "$code" -eq 1 ] || fail "match $series, a damaged image: exit $code, not 1"
+    grep -q "^orvane: cannot read $work/damaged.jpg: damaged or truncated" "$work/stderr" ||
+      fail "match $series, a damaged image: $(cat "$work/stderr")"
+    grep -q "^analyzing $examples/coffee.jpg" "$work/stdout" ||
+      fail "match $series: the damage was found before the module's run, not during its pause: $(cat "$work/stdout")"
+    [ "$(checksum "$stats_file")" = "$statistics_before" ] || fail "match $series: the statistics file changed"
+    [ ! -e "$work/kept.stats" ] && [ ! -e "$work/kept.cube" ] || fail "match $series: --stats or --cube was written"
+    [ -z "$(ls -A "$work/out" 2>/dev/null)" ] || fail "match $series: outputs were written: $(ls "$work/out")"
+    [ "$(hosts_left)" -eq 0 ] || fail "match $series: a host program was left running"
+  done
   no_leftovers
 }
 
