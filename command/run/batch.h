@@ -17,7 +17,7 @@
 #include "command/run/batch_plan.h"
 
 // first: a host already started (it becomes the first worker), or nullptr;
-// with plan.tables, never used. What the batch says goes through
+// with plan.look, never used. What the batch says goes through
 // batch_status.h.
 // each: when not null, gets one entry an image that was reported, in order;
 // the images after a stop or a broken host have none.
