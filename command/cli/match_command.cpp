@@ -1,6 +1,8 @@
 // match_command.cpp - match's steps: the shared sequence and the --stats
 // check, everything decoded before the analysis's new statistics file is
-// kept (the images while the module pauses), then a batch or a series.
+// kept (the images while the module pauses), then a batch or a series. A
+// damaged image among others fails alone in the batch, as in apply's; when
+// none can be read, nothing is kept.
 #include "command/cli/match_command.h"
 
 #include <chrono>
@@ -31,14 +33,16 @@ Outcome Match(const Arguments& a) {
   // Wine starts while the files are decoded; it touches no statistics.
   HostProcess host;
   if (!(step = Said(host.Start(run.launch))).done()) return step;
-  // The statistics file is replaced by the analysis: everything the applying
-  // needs is decoded before the new one is kept, so a damaged file fails with
-  // nothing changed.
+  // The statistics file is replaced by the analysis: the reference, its mask
+  // and the images are decoded before the new one is kept, so a damaged
+  // reference or mask, or images none of which can be read, fail with nothing
+  // changed.
   Decoded ref;
   step = Said(DecodeWithMask(reference, a.referenceMask, ColoursAsked(a), &ref));
   if (!step.done()) return step;
   SeriesSampling series;
   FirstRound round;
+  std::vector<Outcome> damaged;
   // The images are checked on the cores while the module pauses over the
   // reference, which needs none of them; the first round's are kept for the
   // batch, so those are decoded once. A series' samples are taken the same
@@ -52,9 +56,14 @@ Outcome Match(const Arguments& a) {
                           [&images, &series] { return SampleSeriesSource(images, &series); });
   } else {
     round.workers = BatchWorkers(a, run.outputs.jobs());
-    checking = std::async(std::launch::async, [&images, &a, &round] {
-      return CheckDecodes(images, a.mask, ColoursAsked(a), static_cast<std::size_t>(round.workers),
-                          &round.images);
+    checking = std::async(std::launch::async, [&images, &a, &round, &damaged] {
+      Outcome o = CheckDecodes(images, a.mask, ColoursAsked(a),
+                               static_cast<std::size_t>(round.workers), &round.images, &damaged);
+      // A damaged image fails alone in its turn, named in its line; only
+      // when none can be read is there nothing to analyze for.
+      if (!o.done() || damaged.empty() || damaged.size() < images.size()) return o;
+      for (std::size_t i = 0; i + 1 < damaged.size(); ++i) Status().Report(damaged[i]);
+      return damaged.back();
     });
   }
   // Before the analysis takes its pixels.

@@ -27,15 +27,24 @@ Outcome DecodeWithMask(const std::string& path, const std::string& maskPath, Col
 }
 
 Outcome CheckDecodes(const std::vector<std::string>& images, const std::string& maskPath,
-                     ColourValues values, std::size_t keep, std::vector<DecodedImage>* kept) {
+                     ColourValues values, std::size_t keep, std::vector<DecodedImage>* kept,
+                     std::vector<Outcome>* failed) {
   // Sized before the threads start: each writes its own entry only.
   kept->assign(std::min(keep, images.size()), DecodedImage{});
-  return ForEachImage(images.size(), [&](std::size_t i) {
+  std::vector<Outcome> each(images.size(), Outcome::Done());
+  Outcome all = ForEachImage(images.size(), [&](std::size_t i) {
     Decoded check;
     Outcome decoded = DecodeWithMask(images[i], maskPath, values, &check);
     if (decoded.done() && i < kept->size()) (*kept)[i] = std::move(check.image);
-    return decoded;
+    if (decoded.stopped()) return decoded;
+    each[i] = decoded;
+    return Outcome::Done();
   });
+  failed->clear();
+  for (const Outcome& o : each) {
+    if (o.failed()) failed->push_back(o);
+  }
+  return all;
 }
 
 RunSettings SettingsFor(std::uint32_t mode, bool dialog, const std::string& maskPath,

@@ -30,10 +30,12 @@ Outcome DecodeWithMask(const std::string& path, const std::string& maskPath, Col
 // Every image (and the mask at each one's size) decoded whole and let go,
 // on as many threads as there are cores, but the first keep of them, kept in
 // (*kept)[i] for the batch's first round so they are not decoded again
-// after the analysis; the first failure in the order given is the
-// outcome's.
+// after the analysis. Stopped on a stop; otherwise done, with each image
+// that cannot be decoded in *failed (its one line, by the order given), so
+// a damaged image can fail alone while the rest are graded.
 Outcome CheckDecodes(const std::vector<std::string>& images, const std::string& maskPath,
-                     ColourValues values, std::size_t keep, std::vector<DecodedImage>* kept);
+                     ColourValues values, std::size_t keep, std::vector<DecodedImage>* kept,
+                     std::vector<Outcome>* failed);
 
 // The settings of a run in mode, with the mask of `mask` when maskPath
 // names one.

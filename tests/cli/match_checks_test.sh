@@ -62,22 +62,41 @@ case_damaged_last() {
     cp "$work/photo.jpg" "$work/photo-$i.jpg"
     many+=("$work/photo-$i.jpg")
   done
-  local series
-  for series in "" --series; do
-    local extra=()
-    [ -n "$series" ] && extra=(--series --cube "$work/kept.cube")
-    run match "$examples/coffee.jpg" "${extra[@]}" "${many[@]}" "$work/damaged.jpg" --out-dir "$work/out" \
-      --stats "$work/kept.stats"
-    [ "$code" -eq 1 ] || fail "match $series, a damaged image: exit $code, not 1"
+  # A damaged image among others fails alone, named, and the rest are
+  # graded (exit 1), as in apply's batch.
+  run match "$examples/coffee.jpg" "${many[@]}" "$work/damaged.jpg" --out-dir "$work/out" \
+    --stats "$work/kept.stats"
+  [ "$code" -eq 1 ] || fail "match, a damaged image among others: exit $code, not 1"
+  grep -q "cannot read $work/damaged.jpg: damaged or truncated" "$work/stderr" ||
+    fail "match, a damaged image among others: not named: $(cat "$work/stderr")"
+  [ "$(find "$work/out" -name 'photo-*.jpg' | wc -l)" -eq 8 ] ||
+    fail "match: the images beside a damaged one were not graded: $(ls "$work/out")"
+  [ ! -e "$work/out/damaged.jpg" ] || fail "match: the damaged image has a result"
+  [ -s "$work/kept.stats" ] || fail "match: the analysis was not kept in --stats for the rest"
+  rm -rf "$work/out" "$work/kept.stats"
+  statistics_before=$(checksum "$stats_file")
+  # When none of the images can be read, or a series (whose tables come from
+  # every image) holds one, nothing is kept, and every damaged image is named.
+  make_damaged_jpeg "$work/damaged-2.jpg"
+  local -a runs=("${many[*]} $work/damaged.jpg|--series --cube $work/kept.cube"
+                 "$work/damaged.jpg $work/damaged-2.jpg|")
+  local row
+  for row in "${runs[@]}"; do
+    local images extra
+    IFS='|' read -r images extra <<<"$row"
+    # shellcheck disable=SC2086
+    run match "$examples/coffee.jpg" $extra $images --out-dir "$work/out" --stats "$work/kept.stats"
+    [ "$code" -eq 1 ] || fail "match $extra: exit $code, not 1"
     grep -q "^orvane: cannot read $work/damaged.jpg: damaged or truncated" "$work/stderr" ||
-      fail "match $series, a damaged image: $(cat "$work/stderr")"
+      fail "match $extra, a damaged image: $(cat "$work/stderr")"
     grep -q "^analyzing $examples/coffee.jpg" "$work/stdout" ||
-      fail "match $series: the damage was found before the module's run, not during its pause: $(cat "$work/stdout")"
-    [ "$(checksum "$stats_file")" = "$statistics_before" ] || fail "match $series: the statistics file changed"
-    [ ! -e "$work/kept.stats" ] && [ ! -e "$work/kept.cube" ] || fail "match $series: --stats or --cube was written"
-    [ -z "$(ls -A "$work/out" 2>/dev/null)" ] || fail "match $series: outputs were written: $(ls "$work/out")"
-    [ "$(hosts_left)" -eq 0 ] || fail "match $series: a host program was left running"
+      fail "match $extra: the damage was found before the module's run, not during its pause: $(cat "$work/stdout")"
+    [ "$(checksum "$stats_file")" = "$statistics_before" ] || fail "match $extra: the statistics file changed"
+    [ ! -e "$work/kept.stats" ] && [ ! -e "$work/kept.cube" ] || fail "match $extra: --stats or --cube was written"
+    [ -z "$(ls -A "$work/out" 2>/dev/null)" ] || fail "match $extra: outputs were written: $(ls "$work/out")"
+    [ "$(hosts_left)" -eq 0 ] || fail "match $extra: a host program was left running"
   done
+  grep -q "^orvane: cannot read $work/damaged-2.jpg" "$work/stderr" || fail "match: the second damaged image was not named: $(cat "$work/stderr")"
   no_leftovers
 }
 
