@@ -272,7 +272,7 @@ Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
     } catch (const VError& e) {
       vips_error_clear();
       if (hook.stopped()) return Outcome::Stopped();
-      return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));
+      return Outcome::Failed("cannot write " + outputName + ": " + VipsSaveMessage(e.what()));
     }
     if (hook.stopped()) return Outcome::Stopped();
     if (saver.format != nullptr && saver.format->finish != nullptr &&
@@ -282,7 +282,7 @@ Outcome Save(const std::string& outputName, TemporaryOutput* into, VImage image,
     return Outcome::Done();
   } catch (const VError& e) {
     vips_error_clear();
-    return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));
+    return Outcome::Failed("cannot write " + outputName + ": " + VipsSaveMessage(e.what()));
   }
 }
 
@@ -320,7 +320,7 @@ Outcome SaveResult(const std::string& outputName, TemporaryOutput* into,
     }
   } catch (const VError& e) {
     vips_error_clear();
-    return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));
+    return Outcome::Failed("cannot write " + outputName + ": " + VipsSaveMessage(e.what()));
   }
   return Save(outputName, into, image, choices, original.coding, notes);
 }
@@ -335,6 +335,6 @@ Outcome SavePlain(const std::string& outputName, TemporaryOutput* into, std::uin
     return Save(outputName, into, image, SaveChoices{}, StoredCoding{}, notes);
   } catch (const VError& e) {
     vips_error_clear();
-    return Outcome::Failed("cannot write " + outputName + ": " + VipsMessage(e.what()));
+    return Outcome::Failed("cannot write " + outputName + ": " + VipsSaveMessage(e.what()));
   }
 }

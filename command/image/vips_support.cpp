@@ -3,6 +3,9 @@
 // decode or a save looks at it.
 #include "command/image/vips_support.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "command/os/signals.h"
 
 std::string VipsMessage(const std::string& what) {
@@ -15,6 +18,14 @@ std::string VipsMessage(const std::string& what) {
     text = text.substr(colon + 2);
   }
   return text.empty() ? "libvips gave no reason" : text;
+}
+
+std::string VipsSaveMessage(const std::string& what) {
+  const std::string full = std::strerror(ENOSPC);
+  if (what.find(full) != std::string::npos || what.find("out of disk space") != std::string::npos) {
+    return full;
+  }
+  return VipsMessage(what);
 }
 
 bool StopBetweenStrips() { return StopSignal() != 0; }

@@ -8,6 +8,10 @@
 
 // The first line of a libvips error, without the operation's name.
 std::string VipsMessage(const std::string& what);
+// The same for a save: the system's words for a full disk wherever libvips
+// put them among its lines ("write error" first, "unix error: No space left
+// on device" after it), since that is the cause.
+std::string VipsSaveMessage(const std::string& what);
 
 // For a computation the command drives itself strip by strip (a decode):
 // whether a stop signal has come, asked between strips as libvips' eval hook

@@ -71,6 +71,26 @@ PY
       fail "a clip onto a full disk: exit $code: $(cat "$work/stderr")"
     [ "$(ls -A "$work/full")" = filler ] || fail "a clip onto a full disk kept a file: $(ls -A "$work/full")"
     umount "$work/full"
+    # A batch filling a disk: every image that does not fit is said to have
+    # found it full, in one wording, however its saver put it and whatever
+    # another worker's partial file freed by the time it looked.
+    mkdir -p "$work/filled" && mount -t tmpfs -o size=6m tmpfs "$work/filled"
+    mkdir -p "$work/many"
+    "$py" - "$work/many" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+for i in range(16):
+    noise = np.random.default_rng(i).integers(0, 256, (400, 600, 3), np.uint8)
+    Image.fromarray(noise).save(f"{sys.argv[1]}/n{i:02d}.png")
+PY
+    run apply "$work"/many/*.png --out-dir "$work/filled" --jobs 8 --plugin "$pass"
+    [ "$code" -eq 1 ] || fail "a batch onto a filling disk: exit $code"
+    local said
+    said=$(grep -c '' "$work/stderr")
+    [ "$said" -ge 2 ] && [ "$(grep -c 'No space left on device' "$work/stderr")" -eq "$said" ] ||
+      fail "a batch onto a filling disk, not every failure in one wording: $(sed 's/.*: //' "$work/stderr" | sort | uniq -c)"
+    umount "$work/filled"
   else
     echo "-- the full-disk case skipped (needs root and tmpfs)"
   fi
