@@ -24,21 +24,6 @@ decoded_frames() {
   ffprobe -v error -select_streams V:0 -count_frames -show_entries stream=nb_read_frames -of default=nw=1:nk=1 "file:$1"
 }
 
-# The hosts of this prefix still running.
-hosts_left() {
-  local n=0 pid
-  for pid in $(pgrep -f 'orvane-host\.exe' || true); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && n=$((n + 1))
-  done
-  echo "$n"
-}
-
-no_leftovers() {
-  local left
-  left=$(find "$work" -name '.*.orvane-*' 2>/dev/null | head -3)
-  [ -z "$left" ] || fail "temporary files left behind: $left"
-}
-
 # Each source to each container: the codec family kept where the container
 # plays it, the depth and chroma the row says, every frame decodable, and a
 # line for each note the row expects.

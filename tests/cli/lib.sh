@@ -44,6 +44,46 @@ expect_ok() {
 
 checksum() { md5sum "$@" 2>/dev/null | awk '{print $1}' | tr '\n' ' '; }
 
+# Processes of this case's prefix whose name matches PATTERN (pgrep -f with
+# FULL: their whole command line); no other run's.
+prefix_pids() {
+  local pid
+  for pid in $(pgrep ${2:+-f} "$1" || true); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+}
+
+# Waits until COUNT hosts of this prefix have MODULE loaded (they have met
+# the wineserver and hold their image), up to a minute; their ids on stdout.
+wait_for_loaded_hosts() {
+  local count=$1 module=$2 pid loaded
+  for _ in $(seq 1 1200); do
+    loaded=()
+    for pid in $(prefix_pids 'orvane-host\.exe' full); do
+      grep -qF -- "$module" "/proc/$pid/maps" 2>/dev/null && loaded+=("$pid")
+    done
+    [ "${#loaded[@]}" -ge "$count" ] && { echo "${loaded[*]}"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits up to LIMIT seconds for the command PID to end, its status in $code;
+# one that does not end is said and killed.
+wait_bounded() {
+  local pid=$1 limit=$2
+  for _ in $(seq 1 $((limit * 20))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "the command did not end within $limit s: $(cat "$work/stdout" "$work/stderr")"
+    kill -KILL "$pid"
+  fi
+  wait "$pid"
+  code=$?
+}
+
 no_leftovers() {
   local left
   left=$(find "$work" "$examples" -name '.*.orvane-*' 2>/dev/null | head -3)
