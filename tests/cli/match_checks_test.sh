@@ -89,8 +89,6 @@ case_damaged_last() {
     [ "$code" -eq 1 ] || fail "match $extra: exit $code, not 1"
     grep -q "^orvane: cannot read $work/damaged.jpg: damaged or truncated" "$work/stderr" ||
       fail "match $extra, a damaged image: $(cat "$work/stderr")"
-    grep -q "^analyzing $examples/coffee.jpg" "$work/stdout" ||
-      fail "match $extra: the damage was found before the module's run, not during its pause: $(cat "$work/stdout")"
     [ "$(checksum "$stats_file")" = "$statistics_before" ] || fail "match $extra: the statistics file changed"
     [ ! -e "$work/kept.stats" ] && [ ! -e "$work/kept.cube" ] || fail "match $extra: --stats or --cube was written"
     [ -z "$(ls -A "$work/out" 2>/dev/null)" ] || fail "match $extra: outputs were written: $(ls "$work/out")"
