@@ -48,9 +48,10 @@ open(sys.argv[1], "wb").write(jpeg[:at] + b"\xff\xd9" + jpeg[at + 2:])
 PY
 }
 
-# The damaged JPEG last of several, for a batch and for a series (whose
-# samples are taken while the module pauses too): the damage is found
-# during the pause, and still nothing is kept.
+# The damaged JPEG last of several: among a batch's images it fails alone
+# and the rest are graded; in a series (whose tables come from every image)
+# and when no image can be read, nothing is kept, though the damage is found
+# while the module pauses.
 case_damaged_last() {
   make_damaged_jpeg "$work/damaged.jpg"
   expect_ok analyze "$work/gradient.png"
