@@ -70,16 +70,45 @@ FilterOutcome Run(const ModuleJob& job, PixelSlot* slot, ModuleResult* result) {
   return o;
 }
 
-FilterOutcome RunEightBit(const FilterCall& call, const LayerRegion& region) {
-  const std::uint32_t width = static_cast<std::uint32_t>(region.width);
-  const std::uint32_t height = static_cast<std::uint32_t>(region.height);
-  const std::uint32_t planes = RegionPlanes(region);
-  std::string error;
-  if (!ImageFieldsValid(width, height, planes, &error)) {
-    return Failure("the layer is larger than the module's host takes: " + error);
-  }
+// The layer's size as the module takes it, checked before anything is made
+// room for, and its selection.
+struct LayerShape {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t planes = 0;
   std::vector<std::uint8_t> selection;
-  if (!SelectionOf(region, &selection, &error)) return Failure(error);
+};
+
+bool ShapeOf(const LayerRegion& region, LayerShape* shape, std::string* error) {
+  shape->width = static_cast<std::uint32_t>(region.width);
+  shape->height = static_cast<std::uint32_t>(region.height);
+  shape->planes = RegionPlanes(region);
+  if (!ImageFieldsValid(shape->width, shape->height, shape->planes, error)) {
+    *error = "the layer is larger than the module's host takes: " + *error;
+    return false;
+  }
+  return SelectionOf(region, &shape->selection, error);
+}
+
+ModuleJob JobFor(const FilterCall& call, std::uint32_t width, std::uint32_t height,
+                 std::uint32_t planes, bool hasMask) {
+  ModuleJob job;
+  job.mode = call.mode;
+  job.dialog = call.dialog;
+  job.statisticsFile = call.statisticsFile;
+  job.width = width;
+  job.height = height;
+  job.planes = planes;
+  job.hasMask = hasMask;
+  return job;
+}
+
+FilterOutcome RunEightBit(const FilterCall& call, const LayerRegion& region) {
+  LayerShape shape;
+  std::string error;
+  if (!ShapeOf(region, &shape, &error)) return Failure(error);
+  const std::uint32_t width = shape.width, height = shape.height, planes = shape.planes;
+  const std::vector<std::uint8_t>& selection = shape.selection;
   PixelSlot slot(0);
   const std::size_t count = static_cast<std::size_t>(width) * height;
   std::uint8_t* pixels = slot.Reserve(SharedBytes(width, height, planes, true));
@@ -89,16 +118,8 @@ FilterOutcome RunEightBit(const FilterCall& call, const LayerRegion& region) {
   const std::size_t pixelBytes = count * planes;
   if (!counted.empty()) std::memcpy(pixels + pixelBytes, counted.data(), count);
 
-  ModuleJob job;
-  job.mode = call.mode;
-  job.dialog = call.dialog;
-  job.statisticsFile = call.statisticsFile;
-  job.width = width;
-  job.height = height;
-  job.planes = planes;
-  job.hasMask = !counted.empty();
   ModuleResult result;
-  FilterOutcome o = Run(job, &slot, &result);
+  FilterOutcome o = Run(JobFor(call, width, height, planes, !counted.empty()), &slot, &result);
   if (!o.ok || !result.pixelsChanged) return o;
   Progress(0.9);
   if (!WriteRegion(region, slot.data(), &error)) return Failure(error);
@@ -106,16 +127,12 @@ FilterOutcome RunEightBit(const FilterCall& call, const LayerRegion& region) {
 }
 
 FilterOutcome RunDeep(const FilterCall& call, const LayerRegion& region) {
-  const std::uint32_t width = static_cast<std::uint32_t>(region.width);
-  const std::uint32_t height = static_cast<std::uint32_t>(region.height);
-  const std::uint32_t planes = RegionPlanes(region);
+  LayerShape shape;
   std::string error;
   // Checked before the floats are made room for.
-  if (!ImageFieldsValid(width, height, planes, &error)) {
-    return Failure("the layer is larger than the module's host takes: " + error);
-  }
-  std::vector<std::uint8_t> selection;
-  if (!SelectionOf(region, &selection, &error)) return Failure(error);
+  if (!ShapeOf(region, &shape, &error)) return Failure(error);
+  const std::uint32_t width = shape.width, height = shape.height, planes = shape.planes;
+  const std::vector<std::uint8_t>& selection = shape.selection;
   const std::size_t count = static_cast<std::size_t>(width) * height;
   std::vector<float> values(count * planes);
   if (!ReadRegion(region, values.data(), &error)) return Failure(error);
@@ -132,16 +149,8 @@ FilterOutcome RunDeep(const FilterCall& call, const LayerRegion& region) {
   std::memcpy(into, levels.pixels.data(), pixelBytes);
   std::memcpy(into + pixelBytes, levels.mask.data(), levels.mask.size());
 
-  ModuleJob job;
-  job.mode = call.mode;
-  job.dialog = call.dialog;
-  job.statisticsFile = call.statisticsFile;
-  job.width = levels.width;
-  job.height = levels.height;
-  job.planes = planes;
-  job.hasMask = true;
   ModuleResult result;
-  FilterOutcome o = Run(job, &slot, &result);
+  FilterOutcome o = Run(JobFor(call, levels.width, levels.height, planes, true), &slot, &result);
   if (!o.ok || !result.pixelsChanged) return o;
   Progress(0.8);
   MapValues(values.data(), count, planes, TablesOffLevelStrip(levels, slot.data()));

@@ -6,6 +6,7 @@
 
 #include "command/run/batch.h"
 #include "command/run/batch_status.h"
+#include "command/run/job_count.h"
 #include "command/status/status_printer.h"
 
 Outcome RunAndCount(const BatchPlan& plan, HostProcess* first, OutputPlan* outputs,
@@ -19,4 +20,16 @@ Outcome RunAndCount(const BatchPlan& plan, HostProcess* first, OutputPlan* outpu
   if (counts.stopped) return Outcome::Stopped();
   // Each failure was said with its image.
   return counts.failed == 0 && counts.notDone == 0 ? Outcome::Done() : Outcome::Failed(count);
+}
+
+Outcome MapAndCount(const Arguments& a, const Look& look, const RunSettings& settings,
+                    OutputPlan* outputs, RunReport* report) {
+  BatchPlan plan;
+  plan.jobs = outputs->jobs();
+  plan.settings = settings;
+  plan.skipExisting = a.skipExisting;
+  plan.look = &look;
+  plan.settings.reviewFolder = report->folder();
+  plan.workers = a.jobs > 0 ? a.jobs : DefaultMappingJobs(plan.jobs);
+  return RunAndCount(plan, nullptr, outputs, report);
 }

@@ -14,7 +14,6 @@
 #include "command/clip/clip_grading.h"
 #include "command/grade/cube_reader.h"
 #include "command/grade/look.h"
-#include "command/run/job_count.h"
 #include "command/status/status_printer.h"
 
 Outcome ApplyLook(const Arguments& a) {
@@ -52,15 +51,10 @@ Outcome ApplyLook(const Arguments& a) {
                                        &run.outputs, &run.report));
   }
 
-  BatchPlan plan;
-  plan.jobs = run.outputs.jobs();
+  RunSettings settings;
   std::vector<std::uint8_t> noMask;
-  if (!(step = SettingsAsked(a, plan.jobs[0].input, false, &noMask, &plan.settings)).done()) {
+  if (!(step = SettingsAsked(a, run.outputs.jobs()[0].input, false, &noMask, &settings)).done()) {
     return step;
   }
-  plan.skipExisting = a.skipExisting;
-  plan.look = &look;
-  plan.settings.reviewFolder = run.report.folder();
-  plan.workers = a.jobs > 0 ? a.jobs : DefaultMappingJobs(plan.jobs);
-  return run.report.Finish(RunAndCount(plan, nullptr, &run.outputs, &run.report));
+  return run.report.Finish(MapAndCount(a, look, settings, &run.outputs, &run.report));
 }

@@ -9,7 +9,6 @@
 #include "command/grade/cube_lut.h"
 #include "command/grade/look.h"
 #include "command/grade/strength.h"
-#include "command/run/job_count.h"
 #include "command/run/series.h"
 #include "command/status/status_printer.h"
 
@@ -55,17 +54,9 @@ Outcome MapSeries(const Arguments& a, const LevelTables& found, const SeriesSamp
                                                : KeptLook(TablesLook(found), a.keep, a.strength);
     return GradeClip(a, outputs->jobs()[0], series.clipInfo, look, outputs, report);
   }
-  BatchPlan plan;
-  plan.jobs = outputs->jobs();
-  plan.settings = series.settings;
-  plan.skipExisting = a.skipExisting;
   // Blended pixel by pixel, after --keep, as a look's are: the same bytes
   // as the blended tables for a plain series.
-  const Look look = TablesLook(found);
-  plan.look = &look;
-  plan.settings.reviewFolder = report->folder();
-  plan.workers = a.jobs > 0 ? a.jobs : DefaultMappingJobs(plan.jobs);
-  return RunAndCount(plan, nullptr, outputs, report);
+  return MapAndCount(a, TablesLook(found), series.settings, outputs, report);
 }
 
 }  // namespace

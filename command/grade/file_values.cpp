@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "command/image/colour_space.h"
 #include "command/image/vips_support.h"
+#include "command/os/parallel_for.h"
 
 LevelCurves CurvesOf(const LevelTables& tables, int strength) {
   LevelCurves curves{};
@@ -106,54 +106,50 @@ Outcome MapFileValues(const std::string& path, const LevelCurves& curves, Colour
   std::uint8_t* bytes = result->pixels.data();
   // lcms' float transforms are slow next to a decode (seconds for a phone's
   // photo on one core): strips go to a few threads, each strip its own.
-  std::atomic<std::size_t> next{0};
   std::atomic<bool> stopped{false};
-  auto work = [&] {
-    std::vector<std::uint16_t> values(kStripPixels * 3);
-    std::vector<float> rgb(values.size());
-    for (std::size_t from; (from = next.fetch_add(kStripPixels)) < pixels;) {
-      if (StopBetweenStrips()) {
-        stopped = true;
-        return;
-      }
-      const std::size_t n = std::min(kStripPixels, pixels - from);
-      for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t p = 0; p < 3; ++p) {
-          const std::size_t at = (from + i) * planes + p;
-          if (sixteen) {
-            std::uint16_t v;
-            std::memcpy(&v, bytes + at * 2, 2);
-            values[i * 3 + p] = v;
-          } else {
-            values[i * 3 + p] = static_cast<std::uint16_t>(bytes[at] * 257);
-          }
-        }
-      }
-      IntoSrgbFloats(conversion, values.data(), n, rgb.data());
-      for (std::size_t i = 0; i < n * 3; ++i) {
-        rgb[i] = ThroughCurve(curves[i % 3], rgb[i] * 255.0f) / 255.0f;
-      }
-      OutOfSrgbFloats(conversion, rgb.data(), n, values.data());
-      for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t p = 0; p < 3; ++p) {
-          const std::size_t at = (from + i) * planes + p;
-          const std::uint16_t v = values[i * 3 + p];
-          if (sixteen) {
-            std::memcpy(bytes + at * 2, &v, 2);
-          } else {
-            bytes[at] = static_cast<std::uint8_t>((v + 128) / 257);
-          }
-        }
-      }
-    }
-  };
   const std::size_t strips = (pixels + kStripPixels - 1) / kStripPixels;
-  const std::size_t threads =
-      std::min<std::size_t>({strips, kMostThreads, std::max(1u, std::thread::hardware_concurrency())});
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  ParallelFor(
+      strips,
+      [&](std::size_t strip) {
+        if (StopBetweenStrips()) {
+          stopped = true;
+          return false;
+        }
+        const std::size_t from = strip * kStripPixels;
+        const std::size_t n = std::min(kStripPixels, pixels - from);
+        std::vector<std::uint16_t> samples(n * 3);
+        std::vector<float> rgb(samples.size());
+        for (std::size_t i = 0; i < n; ++i) {
+          for (std::size_t p = 0; p < 3; ++p) {
+            const std::size_t at = (from + i) * planes + p;
+            if (sixteen) {
+              std::uint16_t v;
+              std::memcpy(&v, bytes + at * 2, 2);
+              samples[i * 3 + p] = v;
+            } else {
+              samples[i * 3 + p] = static_cast<std::uint16_t>(bytes[at] * 257);
+            }
+          }
+        }
+        IntoSrgbFloats(conversion, samples.data(), n, rgb.data());
+        for (std::size_t i = 0; i < n * 3; ++i) {
+          rgb[i] = ThroughCurve(curves[i % 3], rgb[i] * 255.0f) / 255.0f;
+        }
+        OutOfSrgbFloats(conversion, rgb.data(), n, samples.data());
+        for (std::size_t i = 0; i < n; ++i) {
+          for (std::size_t p = 0; p < 3; ++p) {
+            const std::size_t at = (from + i) * planes + p;
+            const std::uint16_t v = samples[i * 3 + p];
+            if (sixteen) {
+              std::memcpy(bytes + at * 2, &v, 2);
+            } else {
+              bytes[at] = static_cast<std::uint8_t>((v + 128) / 257);
+            }
+          }
+        }
+        return true;
+      },
+      kMostThreads);
   if (stopped) return Outcome::Stopped();
   return Outcome::Done();
 }
