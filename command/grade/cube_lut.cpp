@@ -1,10 +1,8 @@
 // cube_lut.cpp - the Cube text and its file.
 #include "command/grade/cube_lut.h"
 
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -111,19 +109,9 @@ namespace {
 
 bool WriteText(const std::string& path, const std::string& text, std::string* error) {
   Outcome written = WriteOutput(path, [&](TemporaryOutput* into) {
-    const char* at = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-      ssize_t n = write(into->descriptor(), at, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        return Outcome::Failed("cannot write " + path + ": " +
-                               std::strerror(n < 0 ? errno : ENOSPC));
-      }
-      at += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    return Outcome::Done();
+    int failed = WriteAll(into->descriptor(), text.data(), text.size());
+    return failed == 0 ? Outcome::Done()
+                       : Outcome::Failed("cannot write " + path + ": " + std::strerror(failed));
   });
   if (!written.done()) *error = written.failure();
   return written.done();

@@ -614,23 +614,28 @@ void RemoveOrphanedTemporaries(const std::vector<Job>& jobs) {
   }
 }
 
+int WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* at = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, at + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 bool WriteNewFile(const std::string& path, const void* data, std::size_t size, std::string* error) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  const auto* at = static_cast<const unsigned char*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, at + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = "cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC);
-      close(fd);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  if (int failed = WriteAll(fd, data, size); failed != 0) {
+    *error = "cannot write " + path + ": " + std::strerror(failed);
+    close(fd);
+    return false;
   }
   if (close(fd) != 0) {
     *error = "cannot write " + path + ": " + std::strerror(errno);

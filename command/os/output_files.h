@@ -104,6 +104,10 @@ bool NoRoomLeft(const std::string& path);
 // limit of 255 bytes.
 std::string TemporaryPattern(const std::string& output);
 
+// Writes size bytes to fd whole, through short writes and signals: 0, or
+// the errno that stopped it (ENOSPC for a write that took nothing).
+int WriteAll(int fd, const void* data, std::size_t size);
+
 // Writes a new file (never one that exists, never through a link), whole.
 // False with one line in *error.
 bool WriteNewFile(const std::string& path, const void* data, std::size_t size, std::string* error);

@@ -63,15 +63,9 @@ bool WriteAtomically(const std::string& to, const char* bytes, std::size_t size,
                      std::string* error, bool lasting = false) {
   TemporaryOutput temporary;
   if (!temporary.Create(to, error)) return false;
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(temporary.descriptor(), bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = "cannot write " + to + ": " + std::strerror(errno);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  if (int failed = WriteAll(temporary.descriptor(), bytes, size); failed != 0) {
+    *error = "cannot write " + to + ": " + std::strerror(failed);
+    return false;
   }
   if (lasting && fsync(temporary.descriptor()) != 0) {
     *error = "cannot write " + to + ": " + std::strerror(errno);
