@@ -16,13 +16,10 @@
 
 #include "command/run/job_count.h"
 #include "command/run/batch_status.h"
+#include "command/wine/slot_pool.h"
 #include "command/os/signals.h"
 
 namespace {
-
-// A worker's pixel slots: the image in its host, and the one before it being
-// saved, then the one after it decoded into the same slot.
-constexpr int kSlots = 2;
 
 struct Slot {
   bool ready = false;
@@ -81,6 +78,53 @@ std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared,
 // leave the cores idle in between; spread over this cycle, a third of the
 // workers finish each second.
 constexpr double kPauseCycleSeconds = 3.0;
+// A worker's next image is decoded this long before its host is due to end
+// the run in hand, not as soon as that run starts: it then holds a second
+// slot for a fraction of the round, not for all of it. A run handed over any
+// time in the second after the last one ended ends on the same whole second,
+// so a decode that takes longer than this costs the host nothing.
+constexpr double kDecodeLeadSeconds = 0.5;
+// A run shorter than this had no pause (a filter that only passes the pixels
+// through): the worker's next image is decoded while it runs, as soon as it
+// starts.
+constexpr double kShortestPausedRun = 1.5;
+
+// The run in hand of a worker, for the decode of the image after it.
+struct RunClock {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool started = false;
+  bool ended = false;
+  std::chrono::system_clock::time_point startedAt;
+
+  void Start() {
+    std::lock_guard<std::mutex> hold(lock);
+    started = true;
+    startedAt = std::chrono::system_clock::now();
+    changed.notify_all();
+  }
+  void End() {
+    std::lock_guard<std::mutex> hold(lock);
+    ended = true;
+    changed.notify_all();
+  }
+  // Until the run is due to end within the lead (on the whole second its
+  // pause ends on), or has ended, or a stop came.
+  void WaitForTheEnd() {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [this] { return started || ended; });
+    if (ended) return;
+    using namespace std::chrono;
+    const auto second = floor<seconds>(startedAt);
+    const auto due = second + duration_cast<system_clock::duration>(
+                                  duration<double>(kPauseCycleSeconds - kDecodeLeadSeconds));
+    while (!ended && StopSignal() == 0 && system_clock::now() < due) {
+      // A stop ends the run in hand, and that ends this wait: the wait is
+      // only cut short to see it sooner.
+      changed.wait_until(hold, std::min(due, system_clock::now() + milliseconds(200)));
+    }
+  }
+};
 
 // Waits the delay, or less when a stop comes.
 void WaitUnlessStopped(double seconds) {
@@ -89,37 +133,30 @@ void WaitUnlessStopped(double seconds) {
   poll(&stop, 1, static_cast<int>(seconds * 1000));
 }
 
-// A host with the worker's pixel slots shared (a slot it did not take only
-// sends its pixels through the pipes); stopped when a stop came first.
-Outcome StartShared(const HostLaunch& launch, double delay, HostProcess* host,
-                    PixelSlot* pixels) {
+// A host, started after the delay unless a stop came first.
+Outcome StartAfter(const HostLaunch& launch, double delay, HostProcess* host) {
   WaitUnlessStopped(delay);
-  Outcome started = host->Start(launch);
-  if (!started.done()) return started;
-  for (int k = 0; k < kSlots; ++k) host->Share(pixels[k]);
-  return started;
+  return host->Start(launch);
 }
 
 // A worker's images go through three steps at once: while its host runs
-// one, the one before is saved and then the next decoded, so the host waits
-// on neither. An image lies in a pixel slot from its decode to its save; the
-// next decode waits for the save before it, whose slot it takes, so a
-// worker holds two images, not three (the pause of 2 to 3 s has room for
-// both steps one after the other). The worker's own host starts (after its
-// turn in the stagger) while its first image decodes. Every image taken gets
-// its result slot, stopped or not.
-void Work(const BatchPlan& plan, Shared* shared, std::size_t worker, HostProcess* given,
-          double startDelay) {
-  PixelSlot pixels[kSlots] = {PixelSlot(0), PixelSlot(1)};
-  std::size_t taken = 0;
+// one, the one before is saved and the next decoded, so the host waits on
+// neither. An image lies in a pixel slot of the batch's pool from its decode
+// to its save; the next one is decoded shortly before the run in hand is due
+// to end (RunClock), so a worker holds a second image only then, and while
+// its last one is saved. The worker's own host starts (after its turn in the
+// stagger) while its first image decodes. Every image taken gets its result
+// slot, stopped or not.
+void Work(const BatchPlan& plan, Shared* shared, SlotPool* pool, std::size_t worker,
+          HostProcess* given, double startDelay) {
   std::unique_ptr<HostProcess> own;
   HostProcess* host = plan.look != nullptr ? nullptr : given;
   bool restarted = false;
   // A series maps its images in the command, with no host to share with.
   const bool slots = plan.look == nullptr;
-  auto decode = [&plan, slots](std::size_t i, PixelSlot* slot) {
+  auto decode = [&plan, pool, slots](std::size_t i) {
     auto hand = std::make_shared<ImageInHand>();
-    hand->slot = slots ? slot : nullptr;
+    hand->slot = slots ? pool->Take() : nullptr;
     hand->index = i;
     // Each index is taken once, so its entry is this worker's alone.
     if (plan.decoded != nullptr && i < plan.decoded->size() && (*plan.decoded)[i].width > 0) {
@@ -131,27 +168,25 @@ void Work(const BatchPlan& plan, Shared* shared, std::size_t worker, HostProcess
   };
   std::optional<std::size_t> current = Take(plan, shared, worker);
   std::future<std::shared_ptr<ImageInHand>> decoding;
-  if (current) decoding = std::async(std::launch::async, decode, *current, &pixels[taken++ % kSlots]);
+  if (current) decoding = std::async(std::launch::async, decode, *current);
   std::future<Outcome> starting;
   if (current && host == nullptr && plan.look == nullptr) {
     own = std::make_unique<HostProcess>();
-    starting = std::async(std::launch::async, StartShared, std::cref(plan.launch), startDelay,
-                          own.get(), pixels);
-  } else if (current && host != nullptr) {
-    for (PixelSlot& slot : pixels) host->Share(slot);
+    starting = std::async(std::launch::async, StartAfter, std::cref(plan.launch), startDelay,
+                          own.get());
   }
+  // Until a run shows the module's pause, the next decode waits for it.
+  bool paused = slots;
   std::shared_future<void> saving;
   while (current) {
     std::shared_ptr<ImageInHand> hand = decoding.get();
+    auto clock = std::make_shared<RunClock>();
     std::optional<std::size_t> next = Take(plan, shared);
     if (next) {
-      // A series holds its images in memory of their own, and need not wait.
-      std::shared_future<void> before = slots ? saving : std::shared_future<void>();
-      decoding = std::async(std::launch::async,
-                            [decode, before, i = *next, slot = &pixels[taken++ % kSlots]] {
-                              if (before.valid()) before.wait();
-                              return decode(i, slot);
-                            });
+      decoding = std::async(std::launch::async, [decode, clock, paused, i = *next] {
+        if (paused) clock->WaitForTheEnd();
+        return decode(i);
+      });
     }
     const Job& job = plan.jobs[*current];
     bool leftForBroken = false;
@@ -172,7 +207,13 @@ void Work(const BatchPlan& plan, Shared* shared, std::size_t worker, HostProcess
       MapStep(hand.get(), *plan.look, job.input, plan.settings);
     } else if (plan.look == nullptr && hand->decoded && !shared->stopped.load() &&
                !shared->broken.load() && host != nullptr) {
+      // A slot the host does not map sends its pixels through the pipes.
+      if (hand->slot != nullptr) host->Share(*hand->slot);
+      clock->Start();
+      const auto ran = std::chrono::steady_clock::now();
       HostStep(hand.get(), host, job.input, plan.settings);
+      paused = std::chrono::duration<double>(std::chrono::steady_clock::now() - ran).count() >=
+               kShortestPausedRun;
     } else if (hand->decoded) {
       // Stopped, or a host broke: not done, and not failed. After a broken
       // host that is no stop, and the count says so.
@@ -180,6 +221,7 @@ void Work(const BatchPlan& plan, Shared* shared, std::size_t worker, HostProcess
       hand->result.status = RunStatus::kStopped;
       leftForBroken = !shared->stopped.load();
     }
+    clock->End();
     if (hand->result.status == RunStatus::kHostBroken) {
       RunResult& r = hand->result;
       // A host that died (killed, its wineserver gone) takes only its image
@@ -191,8 +233,8 @@ void Work(const BatchPlan& plan, Shared* shared, std::size_t worker, HostProcess
         r.failure = job.input + ": " + r.failure + "; a new host program takes the next image";
         host = nullptr;
         own = std::make_unique<HostProcess>();
-        starting = std::async(std::launch::async, StartShared, std::cref(plan.launch), 0.0,
-                              own.get(), pixels);
+        starting = std::async(std::launch::async, StartAfter, std::cref(plan.launch), 0.0,
+                              own.get());
       } else {
         // Said once, by the worker that ends the batch: another worker's
         // host may die at the same moment.
@@ -204,8 +246,10 @@ void Work(const BatchPlan& plan, Shared* shared, std::size_t worker, HostProcess
     if (hand->result.status == RunStatus::kStopped && !leftForBroken) shared->stopped.store(true);
     if (saving.valid()) saving.get();
     std::size_t i = *current;
-    saving = std::async(std::launch::async, [shared, i, hand, &job, &plan, leftForBroken] {
+    saving = std::async(std::launch::async, [shared, pool, i, hand, &job, &plan, leftForBroken] {
                SaveStep(hand.get(), job.output, plan.settings);
+               pool->GiveBack(hand->slot);
+               hand->slot = nullptr;
                if (hand->result.status == RunStatus::kStopped && !leftForBroken) {
                  shared->stopped.store(true);
                }
@@ -234,6 +278,7 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<Batc
   if (static_cast<std::size_t>(workers) > plan.jobs.size())
     workers = static_cast<int>(plan.jobs.size());
   shared.workersLeft = workers;
+  SlotPool pool(SlotsFor(workers));
   // The first image of each worker is its own (see Take).
   shared.next.store(static_cast<std::size_t>(workers));
   RaiseOpenFileLimit();
@@ -246,7 +291,7 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<Batc
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) {
     double delay = stagger ? kPauseCycleSeconds * w / workers : 0;
-    threads.emplace_back(Work, std::cref(plan), &shared, static_cast<std::size_t>(w),
+    threads.emplace_back(Work, std::cref(plan), &shared, &pool, static_cast<std::size_t>(w),
                          w == 0 ? first : nullptr, delay);
   }
   BatchStatus status(plan);

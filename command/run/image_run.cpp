@@ -57,7 +57,7 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
   std::size_t intoBytes = 0;
   if (slot != nullptr && image.external == slot->data() && host->Shares(*slot)) {
     // Only the header crosses the pipe; the mask goes after the pixels.
-    request.sharedSlot = slot->index();
+    request.sharedSlot = host->SharedIndex(*slot);
     request.hasMask = masked;
   } else if (image.external != nullptr) {
     request.pixelsFrom = image.external;

@@ -27,13 +27,17 @@ namespace {
 constexpr double kCpuSecondsPerMegapixel = 0.02;
 // The module's Apply pass waits for the seconds clock to pass its start + 3.
 constexpr double kPauseSeconds = 3.0;
-// What a worker holds at its peak: two images, each in a pixel slot the host
-// shares (the one in the host, and the one before it being saved or the one
-// after it being decoded into the same slot; the host maps the pages the
-// command has), and besides the images, Wine's host process and the
-// command's share (a worker's threads, libvips' buffers for a decode or a
-// save).
-constexpr double kImagesHeld = 2;
+// What a worker holds: its image in the host, in a pixel slot the host maps
+// (the pages the command has), and its share of the slots the workers have
+// besides: a worker decodes its next image shortly before its run ends and
+// then saves the one that ended, holding a second slot for about a second
+// of each round of 3. The pauses end on whole seconds, a third of the
+// workers on each, so a third of them hold a second slot at once: four
+// images for every three workers. Besides the images, Wine's host process
+// and the command's share (a worker's threads, libvips' buffers for a
+// decode or a save).
+constexpr int kWorkersASpareSlot = 3;
+constexpr double kImagesHeld = 1.0 + 1.0 / kWorkersASpareSlot;
 constexpr std::uint64_t kWorkerFixedBytes = 48ull << 20;
 // Left to the system and everything else: a tenth of what is available, at
 // least this much.
@@ -90,6 +94,11 @@ int AtLeastOne(double n) {
 }
 
 }  // namespace
+
+std::size_t SlotsFor(int workers) {
+  const std::size_t n = workers < 1 ? 1 : static_cast<std::size_t>(workers);
+  return n + (n + kWorkersASpareSlot - 1) / kWorkersASpareSlot;
+}
 
 void RaiseOpenFileLimit() {
   rlimit files{};

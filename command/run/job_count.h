@@ -5,8 +5,9 @@
 //    so the cores are kept busy by cores x (CPU + pause) / CPU workers;
 //  - the memory: what is available now (to a scheduler's job, what its
 //    control group leaves it), less a reserve for the rest of the system, over what one worker holds for an image the size of the
-//    batch's largest (its two images in memory, Wine's host process, the
-//    command's share). The headers of a batch's images are read on a few
+//    batch's largest (its image in memory, a third of one more on average
+//    from the pool the workers share, Wine's host process, the command's
+//    share). The headers of a batch's images are read on a few
 //    threads; of a very long batch, those of its largest files;
 //  - the process limits: the descriptors and the processes (threads count)
 //    a worker needs, under the limits this process runs with;
@@ -18,6 +19,7 @@
 // fixed cap beside them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,6 +68,10 @@ JobBounds EstimateBounds(const Machine& machine, std::uint32_t width, std::uint3
 // signal ends the look at the images' headers early (the run that follows
 // then starts none).
 int DefaultJobs(const std::vector<Job>& jobs, const Machine& machine = ThisMachine());
+
+// The pixel slots a batch of this many workers shares (see SlotsFor's
+// comment in job_count.cpp): one each, and a third as many again.
+std::size_t SlotsFor(int workers);
 
 // A series maps its images without hosts and without a pause: one worker a
 // core, as many as the memory carries.

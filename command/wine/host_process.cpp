@@ -232,14 +232,17 @@ Outcome HostProcess::Exchange(const HostRequest& request, HostAnswer* answer, st
 }
 
 bool HostProcess::Share(const PixelSlot& slot) {
-  if (slot.index() < 0 || slot.index() >= static_cast<int>(kSharedSlots)) return false;
-  std::string& shared = sharedPaths_[slot.index()];
-  shared.clear();
+  if (SharedIndex(slot) >= 0) return true;
+  // The place offered longest ago: the host keeps a few files open, and a
+  // batch's slots pass from worker to worker.
+  const int at = nextShared_;
+  nextShared_ = (nextShared_ + 1) % static_cast<int>(kSharedSlots);
+  sharedIds_[at] = 0;
   std::string path = slot.SharedPath();
   if (path.empty() || holding_) return false;
   HostRequest request;
   request.kind = RequestKind::kShare;
-  request.sharedSlot = slot.index();
+  request.sharedSlot = at;
   request.sharedPath = path;
   HostAnswer answer;
   if (!Exchange(request, &answer).done()) return false;
@@ -249,14 +252,15 @@ bool HostProcess::Share(const PixelSlot& slot) {
     return false;
   }
   if (!answer.hostError.empty()) return false;
-  shared = path;
+  sharedIds_[at] = slot.id();
   return true;
 }
 
-bool HostProcess::Shares(const PixelSlot& slot) const {
-  if (slot.index() < 0 || slot.index() >= static_cast<int>(kSharedSlots)) return false;
-  const std::string& shared = sharedPaths_[slot.index()];
-  return !shared.empty() && shared == slot.SharedPath();
+int HostProcess::SharedIndex(const PixelSlot& slot) const {
+  for (int at = 0; at < static_cast<int>(kSharedSlots); ++at) {
+    if (sharedIds_[at] == slot.id()) return at;
+  }
+  return -1;
 }
 
 // Whether the host has ended; the first call that sees it reaps it and keeps

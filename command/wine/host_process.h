@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,13 +54,16 @@ class HostProcess {
   Outcome Exchange(const HostRequest& request, HostAnswer* answer, std::uint8_t* into = nullptr,
                    std::size_t intoBytes = 0);
 
-  // Offers the slot's memory file to the host for the runs after; false when
-  // the slot has none or the host did not open it (its pixels then go through
-  // the pipes), or when the exchange broke (the next one says how).
+  // Offers the slot's memory file to the host for the runs after, in place
+  // of the one offered longest ago when the host holds as many as it takes;
+  // true at once for a slot it holds. False when the slot has none or the
+  // host did not open it (its pixels then go through the pipes), or when the
+  // exchange broke (the next one says how).
   bool Share(const PixelSlot& slot);
-  // Whether a run's pixels in the slot may lie there for the host: it opened
-  // this very file.
-  bool Shares(const PixelSlot& slot) const;
+  // Where a run's pixels in the slot lie for the host, which opened this very
+  // file: the place in the protocol, or -1 when it holds no such file.
+  int SharedIndex(const PixelSlot& slot) const;
+  bool Shares(const PixelSlot& slot) const { return SharedIndex(slot) >= 0; }
 
   // Asks the host to quit, closes its input and waits for it a while; a host
   // that does not end is killed with its process group. Safe to call twice.
@@ -77,7 +81,8 @@ class HostProcess {
   bool MainThreadEnded();
   std::string Death();
 
-  std::string sharedPaths_[kSharedSlots];
+  std::uint64_t sharedIds_[kSharedSlots] = {};  // PixelSlot::id(), 0 for none
+  int nextShared_ = 0;
   // The one answer of a host whose module did not load, when a share
   // request met it: the next exchange gets it.
   HostAnswer held_;

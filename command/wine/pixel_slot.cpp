@@ -7,6 +7,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace {
 
 std::size_t WholePages(std::size_t bytes) {
@@ -15,9 +17,11 @@ std::size_t WholePages(std::size_t bytes) {
   return (bytes + p - 1) / p * p;
 }
 
+std::atomic<std::uint64_t> slotsMade{0};
+
 }  // namespace
 
-PixelSlot::PixelSlot(int index) : index_(index) {
+PixelSlot::PixelSlot() : id_(++slotsMade) {
   fd_ = static_cast<int>(syscall(SYS_memfd_create, "orvane-pixels", MFD_CLOEXEC));
 }
 

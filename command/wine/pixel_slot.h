@@ -16,7 +16,7 @@
 
 class PixelSlot {
  public:
-  explicit PixelSlot(int index);
+  PixelSlot();
   PixelSlot(const PixelSlot&) = delete;
   PixelSlot& operator=(const PixelSlot&) = delete;
   ~PixelSlot();
@@ -25,14 +25,16 @@ class PixelSlot {
   std::uint8_t* Reserve(std::size_t bytes);
   std::uint8_t* data() const { return map_; }
   std::size_t size() const { return size_; }
-  // The slot's number in the host protocol.
-  int index() const { return index_; }
+  // Names this slot among all the process has made, for as long as it runs
+  // (a descriptor's number, and with it the path, is used again once a slot
+  // is gone).
+  std::uint64_t id() const { return id_; }
   // The path another process opens the memory file by; empty when the slot
   // is not a memory file.
   std::string SharedPath() const;
 
  private:
-  int index_;
+  std::uint64_t id_;
   int fd_ = -1;
   std::uint8_t* map_ = nullptr;
   std::size_t size_ = 0;

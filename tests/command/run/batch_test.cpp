@@ -126,11 +126,11 @@ TEST_F(Batch, AHostSharesASlotOnlyWhenItOpensItsFile) {
     HostProcess host;
     Outcome started = host.Start(FakeHost(shares ? "" : "FAKE_HOST_NO_SHARE=1"));
     ASSERT_TRUE(started.done()) << started.failure();
-    PixelSlot slot(1);
+    PixelSlot slot;
     ASSERT_NE(slot.Reserve(600), nullptr);
     EXPECT_EQ(host.Share(slot), shares);
     EXPECT_EQ(host.Shares(slot), shares);
-    EXPECT_FALSE(host.Shares(PixelSlot(2))) << "a slot never offered";
+    EXPECT_FALSE(host.Shares(PixelSlot())) << "a slot never offered";
     ImageInHand hand;
     hand.slot = &slot;
     RunSettings settings;
@@ -150,7 +150,7 @@ TEST_F(Batch, AHostSharesASlotOnlyWhenItOpensItsFile) {
 TEST_F(Batch, AModuleThatDidNotLoadIsStillSaidAfterASharedSlot) {
   HostProcess host;
   ASSERT_TRUE(host.Start(FakeHost("FAKE_HOST_LOAD_ERROR=cannot load the filter module x")).done());
-  PixelSlot slot(0);
+  PixelSlot slot;
   ASSERT_NE(slot.Reserve(64), nullptr);
   EXPECT_FALSE(host.Share(slot));
   HostRequest run;

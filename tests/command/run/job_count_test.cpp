@@ -33,7 +33,7 @@ TEST(JobCount, EachMachineGetsTheLowestOfItsBounds) {
       // Sixty-four cores would keep hundreds busy: the wineserver decides.
       {"64 cores, 256 GB, 12 MP", {64, 256 * kGiB, 1u << 20, 0}, 4000, 3000, 3, 100, 400,
        &JobBounds::byWineserver},
-      {"64 cores, 24 GB, 12 MP", {64, 24 * kGiB, 1u << 20, 0}, 4000, 3000, 3, 60, 200,
+      {"64 cores, 24 GB, 12 MP", {64, 24 * kGiB, 1u << 20, 0}, 4000, 3000, 3, 60, 260,
        &JobBounds::byMemory},
       // A default descriptor limit of 1024, had it not been raised.
       {"64 cores, 256 GB, 1024 descriptors", {64, 256 * kGiB, 1024, 0}, 4000, 3000, 3, 50, 90,
@@ -41,7 +41,7 @@ TEST(JobCount, EachMachineGetsTheLowestOfItsBounds) {
       {"64 cores, a limit of 512 processes", {64, 256 * kGiB, 0, 512}, 4000, 3000, 3, 10, 30,
        &JobBounds::byProcesses},
       // 100 megapixels with transparency in 4 GB: a handful.
-      {"8 cores, 4 GB, 100 MP RGBA", {8, 4 * kGiB, 0, 0}, 10000, 10000, 4, 1, 4,
+      {"8 cores, 4 GB, 100 MP RGBA", {8, 4 * kGiB, 0, 0}, 10000, 10000, 4, 1, 6,
        &JobBounds::byMemory},
       // Less memory than one worker needs: still one.
       {"1 core, 1 GB", {1, kGiB, 0, 0}, 10000, 10000, 4, 1, 1, &JobBounds::byMemory},
@@ -56,11 +56,17 @@ TEST(JobCount, EachMachineGetsTheLowestOfItsBounds) {
   }
 }
 
-TEST(JobCount, AWorkerHoldsItsTwoImagesAndTheMemoryKeepsAReserve) {
+TEST(JobCount, AWorkerHoldsItsImageAndAThirdOfOneMoreAndTheMemoryKeepsAReserve) {
   Machine m{15, 20 * kGiB, 0, 0};
   JobBounds rgb = EstimateBounds(m, 4000, 3000, 3);
   JobBounds rgba = EstimateBounds(m, 4000, 3000, 4);
-  EXPECT_EQ(rgba.bytesPerWorker - rgb.bytesPerWorker, 2u * 4000 * 3000);
+  // A byte more a pixel, for four images every three workers.
+  EXPECT_NEAR(static_cast<double>(rgba.bytesPerWorker - rgb.bytesPerWorker), 4.0 / 3 * 4000 * 3000,
+              1.0);
+  // The batch's pool holds as many slots as the memory was counted for.
+  for (int workers : {1, 2, 3, 177}) {
+    EXPECT_EQ(SlotsFor(workers), static_cast<std::size_t>(workers + (workers + 2) / 3)) << workers;
+  }
   EXPECT_GE(rgb.reservedBytes, 2 * kGiB);
   EXPECT_LE(static_cast<std::uint64_t>(rgb.byMemory) * rgb.bytesPerWorker,
             m.availableBytes - rgb.reservedBytes);
@@ -88,7 +94,7 @@ TEST_F(DefaultJobsTest, SizedFromTheLargestImageWhereverItStands) {
   std::vector<Job> largeFirst(70, Job{small, "out"});
   largeFirst[0].input = large;
   // One machine for every count, so what it has available stays put.
-  const Machine machine{15, 12 * kGiB, 0, 0};
+  const Machine machine{15, 10 * kGiB, 0, 0};
   int expected = EstimateBounds(machine, 6000, 4000, 3).jobs;
   ASSERT_LT(expected, 70);
   EXPECT_EQ(DefaultJobs(smallFirst, machine), expected);

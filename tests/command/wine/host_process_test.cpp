@@ -11,6 +11,7 @@
 #include <string>
 
 #include "command/os/signals.h"
+#include "command/wine/pixel_slot.h"
 #include "contract/recorded_settings.h"
 #include "tests/command/fixtures.h"
 
@@ -110,6 +111,52 @@ TEST(HostProcess, NoSuchProgram) {
   EXPECT_TRUE(started.failed());
   EXPECT_NE(started.failure().find("/nonexistent/orvane-wine"), std::string::npos)
       << started.failure();
+}
+
+// A host keeps a few files; more slots than that pass through its places,
+// and each run must land in the slot it names, never in one it held before.
+TEST(HostProcess, SlotsMoreThanTheHostHoldsEachRunInTheirOwnPixels) {
+  HostProcess host;
+  ASSERT_TRUE(host.Start(FakeHost()).done());
+  constexpr int kSlotsUsed = static_cast<int>(kSharedSlots) + 2;
+  PixelSlot slots[kSlotsUsed];
+  for (int k = 0; k < kSlotsUsed; ++k) {
+    std::uint8_t* at = slots[k].Reserve(6);
+    ASSERT_NE(at, nullptr);
+    for (int i = 0; i < 6; ++i) at[i] = static_cast<std::uint8_t>(10 * k + i);
+  }
+  // Twice round, so every slot comes back after others took its place.
+  for (int turn = 0; turn < 2 * kSlotsUsed; ++turn) {
+    const int k = (turn * 3) % kSlotsUsed;
+    ASSERT_TRUE(host.Share(slots[k])) << turn;
+    ASSERT_GE(host.SharedIndex(slots[k]), 0);
+    HostRequest run;
+    run.kind = RequestKind::kRun;
+    run.mode = kModeApply;
+    run.width = 2;
+    run.height = 1;
+    run.planes = 3;
+    run.sharedSlot = host.SharedIndex(slots[k]);
+    HostAnswer answer;
+    ASSERT_TRUE(host.Exchange(run, &answer).done()) << turn;
+    EXPECT_TRUE(answer.pixelsInPlace) << turn;
+    // Inverted in its own slot; each slot has been run on as often as its
+    // turns so far (an odd count leaves it inverted).
+    int runs = 0;
+    for (int t = 0; t <= turn; ++t) runs += (t * 3) % kSlotsUsed == k ? 1 : 0;
+    for (int j = 0; j < kSlotsUsed; ++j) {
+      int ranOnJ = 0;
+      for (int t = 0; t <= turn; ++t) ranOnJ += (t * 3) % kSlotsUsed == j ? 1 : 0;
+      for (int i = 0; i < 6; ++i) {
+        const int stored = 10 * j + i;
+        EXPECT_EQ(slots[j].data()[i], ranOnJ % 2 == 1 ? 255 - stored : stored)
+            << "turn " << turn << " slot " << j << " byte " << i;
+      }
+    }
+    EXPECT_GT(runs, 0);
+  }
+  EXPECT_LT(host.SharedIndex(PixelSlot()), 0) << "a slot never offered";
+  host.Finish();
 }
 
 // The stop is for the whole process, so it runs in a child of its own.

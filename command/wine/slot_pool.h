@@ -1,0 +1,37 @@
+// slot_pool.h - the pixel slots a batch's workers share. A worker holds a
+// slot from an image's decode to its save, and most of that time the image
+// lies in its host; the slots left over go to whichever worker decodes its
+// next image first, so the batch holds fewer images than two a worker. A
+// slot given back keeps its pages: the next image decoded into it neither
+// waits for fresh memory nor has the system clear it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "command/wine/pixel_slot.h"
+
+class SlotPool {
+ public:
+  // most: the slots there may be at once (at least one).
+  explicit SlotPool(std::size_t most);
+  SlotPool(const SlotPool&) = delete;
+  SlotPool& operator=(const SlotPool&) = delete;
+
+  // The slot given back last (its pages the likeliest still in the caches),
+  // a new one while there are fewer than most, or else the first given back
+  // after the wait.
+  PixelSlot* Take();
+  void GiveBack(PixelSlot* slot);
+  std::size_t made() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable given_;
+  std::vector<std::unique_ptr<PixelSlot>> made_;
+  std::vector<PixelSlot*> free_;
+  std::size_t most_;
+};
