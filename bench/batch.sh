@@ -9,7 +9,7 @@
 #   cores  / the CPU seconds of one image at a time (the --jobs 1 run's,
 #            command, host and Wine's own processes), which a batch's own
 #            costs cannot inflate
-#   memory / (what one worker holds x the time an image holds it)
+#   memory / (what a worker of the batch holds x the time an image holds it)
 # with the share of the lower that each rate reaches; and an image's CPU
 # seconds inside the batch beside the floor (`vips maplut` at the same
 # settings plus `vips hist_find`, one image after another), and a worker's
@@ -20,8 +20,10 @@
 # (wineserver above all) spend meanwhile, read from /proc; a worker's memory:
 # the peak of the command's and its host's proportional set sizes (shared
 # pages counted once), summed, during the --jobs 1 run (so the command's fixed
-# share is counted in, once), and their resident sets beside; the default's
-# workers: the most host processes seen alive at once; the rest of the
+# share is counted in, once), and their resident sets beside; and the same
+# peak of the whole default run over its workers, which share the batch's
+# pool of pixel slots (the memory's bound is taken from this one); the
+# default's workers: the most host processes seen alive at once; the rest of the
 # machine: its load average and busy share before the runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -234,7 +236,7 @@ floor_cpu=$(awk -v n="$subset" '{ printf "%.3f\n", ($1 + $2) / n }' "$work/floor
 
 echo "running $count with the default jobs, then with --jobs $baseline_jobs, then $subset with --jobs 1" >&2
 mkdir -p "$work/out-default" "$work/out-baseline" "$work/out-one"
-timed_run default - "$count"
+timed_run default pss "$count"
 timed_run baseline - "$count" --jobs "$baseline_jobs"
 timed_run one pss "$subset" --jobs 1
 
@@ -246,7 +248,7 @@ for f in "${first[@]}"; do
   done
 done
 
-read -r _ workers _ <"$work/default.watch"
+read -r _ workers default_pss _ <"$work/default.watch"
 read -r _ baseline_workers _ <"$work/baseline.watch"
 read -r worker_rss _ worker_pss host_pss <"$work/one.watch"
 cores=$(nproc)
@@ -256,7 +258,7 @@ awk -v n="$count" -v sub_n="$subset" -v t1="$(cat "$work/one.wall")" \
   -v own1="$(cat "$work/one.cpu-own")" -v wine1="$(cat "$work/one.cpu-wine")" \
   -v dcpu="$(cat "$work/default.cpu-own")" -v dwine="$(cat "$work/default.cpu-wine")" \
   -v bcpu="$(cat "$work/baseline.cpu-own")" -v bwine="$(cat "$work/baseline.cpu-wine")" \
-  -v cores="$cores" -v mem="$memory_kb" -v pss="$worker_pss" -v rss="$worker_rss" -v hpss="$host_pss" \
+  -v cores="$cores" -v mem="$memory_kb" -v pss="$worker_pss" -v rss="$worker_rss" -v hpss="$host_pss" -v dpss="$default_pss" \
   -v workers="$workers" -v bworkers="$baseline_workers" -v bjobs="$baseline_jobs" \
   -v busy="$(cat "$work/default.busy")" -v bbusy="$(cat "$work/baseline.busy")" \
   -v load1="$load1" -v before="$before_busy" -v floor="$floor_cpu" '
@@ -265,7 +267,8 @@ BEGIN {
   per_cpu1 = (own1 + wine1) / sub_n  # and one image at a time
   per_wall = t1 / sub_n        # seconds an image holds its worker
   cpu_bound = cores / per_cpu1
-  mem_bound = (mem / pss) / per_wall
+  batch_pss = dpss / workers    # the peak of the default run, shared among its workers
+  mem_bound = (mem / batch_pss) / per_wall
   lower = cpu_bound < mem_bound ? cpu_bound : mem_bound
   rate = n / td
   brate = n / tb
@@ -285,8 +288,10 @@ BEGIN {
   printf "a worker at its peak: %.0f MB proportional (the command %.0f, its host %.0f; %.0f MB resident, shared pages twice)\n",
          pss / 1024, (pss - hpss) / 1024, hpss / 1024, rss / 1024
   printf "bound by the cores:  %d / %.3f s (one image at a time) = %.1f images/s\n", cores, per_cpu1, cpu_bound
+  printf "a worker inside the default run: %.0f MB proportional (its peak over %d workers, the command'"'"'s fixed share spread among them)\n",
+         batch_pss / 1024, workers
   printf "bound by the memory: %.1f GB / (%.0f MB x %.2f s) = %.1f images/s\n",
-         mem / 1048576, pss / 1024, per_wall, mem_bound
+         mem / 1048576, batch_pss / 1024, per_wall, mem_bound
   printf "the share of the machine'"'"'s bound reached: the default %.0f %% (of %.1f images/s); --jobs %d: %.0f %%\n",
          100 * rate / lower, lower, bjobs, 100 * brate / lower
 }'

@@ -11,8 +11,10 @@
 #      with its default --jobs.
 #   2. A 1080p clip of SECONDS seconds with sound with `orvane apply CLIP -o
 #      OUT.mp4`, against ffmpeg re-encoding it through the same LUT alone
-#      (lut1d, the same encoder and settings, the sound copied); each of the
-#      two runs twice in turns, the quicker taken.
+#      with the command's own arguments (its conversions to RGB and back,
+#      lut1d, the same encoder and settings, the sound copied): what is left
+#      is the sampling and the module's run; each of the two runs twice in
+#      turns, the quicker taken.
 # The series' outputs are checked to hold libvips' pixels.
 #   bench/series.sh [COUNT [SECONDS]]     (default 96 and 60; after
 #                                          scripts/build.sh win32 command)
@@ -104,13 +106,20 @@ echo "the clip" >&2
 lower() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a < b ? a : b }'; }
 clip=1e9
 ffmpeg_time=1e9
+# The command's own way through RGB and back (command/clip/clip_formats.cpp,
+# for a clip without colour tags, as this one is): accurate rounding and
+# full chroma interpolation both ways, which cost more than ffmpeg's default
+# conversion and are what keep the levels.
+levels=scale=flags=accurate_rnd+full_chroma_int
 for _ in 1 2; do
   rm -f "$work/graded.mp4"
   clip=$(lower "$clip" "$(seconds "$orvane" apply --stats "$work/coffee.stats" "$work/clip.mp4" \
     -o "$work/graded.mp4" --cube "$work/clip.cube")")
-  ffmpeg_time=$(lower "$ffmpeg_time" "$(seconds ffmpeg -nostdin -v error -y -i "$work/clip.mp4" \
-    -map 0:v:0 -map 0:a -vf "lut1d=file=$work/clip.cube:interp=nearest" -c:v libx264 \
-    -preset medium -crf 17 -pix_fmt yuv420p -c:a copy "$work/ffmpeg.mp4")")
+  ffmpeg_time=$(lower "$ffmpeg_time" "$(seconds ffmpeg -nostdin -v error -y -noautorotate \
+    -i "$work/clip.mp4" -map 0:v:0 -map 0:a -map_metadata 0 -map_chapters 0 \
+    -filter:v:0 "$levels,format=rgb24,lut1d=file=$work/clip.cube:interp=nearest,$levels,format=yuv420p" \
+    -c:v:0 libx264 -preset medium -crf 17 -pix_fmt:v:0 yuv420p -c:a:0 copy -fps_mode passthrough \
+    "$work/ffmpeg.mp4")")
 done
 
 awk -v n="$count" -v s="$series" -v v="$vips_time" -v b="$batch" -v c="$clip" -v f="$ffmpeg_time" \
@@ -122,5 +131,5 @@ BEGIN {
   printf "orvane apply, one run a image:         %7.2f s               ratio %.2f\n", b, s / b
   printf "a 1080p clip of %d s with sound\n", secs
   printf "orvane apply CLIP -o OUT.mp4:          %7.2f s\n", c
-  printf "ffmpeg through the same lut1d alone:   %7.2f s               ratio %.2f\n", f, c / f
+  printf "ffmpeg, the same arguments and lut1d:  %7.2f s               ratio %.2f\n", f, c / f
 }'
