@@ -46,7 +46,7 @@ constexpr std::uint64_t kLeastReservedBytes = 1ull << 30;
 // page cache its files bring, which the group is charged for: a quarter of
 // the limit, at least this much.
 constexpr std::uint64_t kLeastReservedInGroup = 256ull << 20;
-// A worker's descriptors (two pixel slots, the host's three pipes and its
+// A worker's descriptors (its pixel slots, the host's three pipes and its
 // process, an input and an output file) and processes (the worker's threads
 // and the host's Wine process with its threads), with room for the rest.
 constexpr std::uint64_t kFilesPerWorker = 12;
