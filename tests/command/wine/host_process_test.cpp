@@ -130,20 +130,17 @@ TEST(HostProcess, SlotsMoreThanTheHostHoldsEachRunInTheirOwnPixels) {
     const int k = (turn * 3) % kSlotsUsed;
     ASSERT_TRUE(host.Share(slots[k])) << turn;
     ASSERT_GE(host.SharedIndex(slots[k]), 0);
-    HostRequest run;
-    run.kind = RequestKind::kRun;
-    run.mode = kModeApply;
+    HostRequest run = RunRequest(kModeApply);
     run.width = 2;
     run.height = 1;
     run.planes = 3;
+    run.pixels.clear();  // they lie in the slot
     run.sharedSlot = host.SharedIndex(slots[k]);
     HostAnswer answer;
     ASSERT_TRUE(host.Exchange(run, &answer).done()) << turn;
     EXPECT_TRUE(answer.pixelsInPlace) << turn;
-    // Inverted in its own slot; each slot has been run on as often as its
-    // turns so far (an odd count leaves it inverted).
-    int runs = 0;
-    for (int t = 0; t <= turn; ++t) runs += (t * 3) % kSlotsUsed == k ? 1 : 0;
+    // Inverted in its own slot, and in no other: each slot has been run on
+    // as often as its turns so far (an odd count leaves it inverted).
     for (int j = 0; j < kSlotsUsed; ++j) {
       int ranOnJ = 0;
       for (int t = 0; t <= turn; ++t) ranOnJ += (t * 3) % kSlotsUsed == j ? 1 : 0;
@@ -153,7 +150,6 @@ TEST(HostProcess, SlotsMoreThanTheHostHoldsEachRunInTheirOwnPixels) {
             << "turn " << turn << " slot " << j << " byte " << i;
       }
     }
-    EXPECT_GT(runs, 0);
   }
   EXPECT_LT(host.SharedIndex(PixelSlot()), 0) << "a slot never offered";
   host.Finish();
