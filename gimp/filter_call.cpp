@@ -109,7 +109,7 @@ FilterOutcome RunEightBit(const FilterCall& call, const LayerRegion& region) {
   if (!ShapeOf(region, &shape, &error)) return Failure(error);
   const std::uint32_t width = shape.width, height = shape.height, planes = shape.planes;
   const std::vector<std::uint8_t>& selection = shape.selection;
-  PixelSlot slot(0);
+  PixelSlot slot;
   const std::size_t count = static_cast<std::size_t>(width) * height;
   std::uint8_t* pixels = slot.Reserve(SharedBytes(width, height, planes, true));
   if (pixels == nullptr) return Failure("not enough memory for the layer");
@@ -142,7 +142,7 @@ FilterOutcome RunDeep(const FilterCall& call, const LayerRegion& region) {
   }
   SetLayerMask(&levels, CountedSelection(levels.pixels.data(), count, planes, selection));
 
-  PixelSlot slot(0);
+  PixelSlot slot;
   const std::size_t pixelBytes = levels.pixels.size();
   std::uint8_t* into = slot.Reserve(pixelBytes + levels.mask.size());
   if (into == nullptr) return Failure("not enough memory for the layer");

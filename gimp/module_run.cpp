@@ -165,7 +165,7 @@ ModuleResult RunFilterModule(const ModuleJob& job, PixelSlot* slot, WaitTick tic
   std::uint8_t* into = nullptr;
   std::size_t intoBytes = 0;
   if (host.Share(*slot)) {
-    request.sharedSlot = slot->index();
+    request.sharedSlot = host.SharedIndex(*slot);
     request.hasMask = job.hasMask;
   } else {
     request.pixelsFrom = slot->data();
