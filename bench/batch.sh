@@ -54,31 +54,7 @@ orvane=$dist/orvane
 # the slow part.
 unique=$((count < 48 ? count : 48))
 echo "making $unique photographs of 4000 x 3000 ($count names)" >&2
-"$py" - "$root/examples" "$work/photos" "$unique" <<'PY'
-import sys
-from multiprocessing import Pool
-import numpy as np
-from PIL import Image
-
-examples, out, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-bases = [np.asarray(Image.open(f"{examples}/{name}").convert("RGB")
-                    .resize((4000, 3000), Image.LANCZOS), dtype=np.float32)
-         for name in ("chelsea.png", "coffee.jpg")]
-orders = [(0, 1, 2), (1, 2, 0), (2, 0, 1), (0, 2, 1), (2, 1, 0), (1, 0, 2)]
-
-def make(i):
-    rng = np.random.default_rng(i)
-    img = bases[i % 2][..., orders[(i // 2) % 6]]
-    img = img * rng.uniform(0.75, 1.25, 3) + rng.uniform(-20, 20, 3)
-    if i % 4 >= 2:
-        img = img[:, ::-1]
-    img = img + rng.normal(0, 4, img.shape).astype(np.float32)
-    Image.fromarray(np.clip(img, 0, 255).astype(np.uint8), "RGB").save(
-        f"{out}/photo-{i:03d}.jpg", quality=92)
-
-with Pool(min(8, count)) as pool:
-    pool.map(make, range(count))
-PY
+"$py" "$root/bench/make_photos.py" "$root/examples" "$work/photos" "$unique"
 for ((i = unique; i < count; i++)); do
   ln "$work/photos/photo-$(printf %03d $((i % unique))).jpg" "$work/photos/photo-$(printf %03d "$i").jpg"
 done

@@ -28,29 +28,7 @@ orvane=$dist/orvane
 ref=$root/examples/coffee.jpg
 
 echo "making $count small images and $count photographs of 4000 x 3000" >&2
-"$py" - "$root/examples" "$work" "$count" <<'PY'
-import sys
-from multiprocessing import Pool
-import numpy as np
-from PIL import Image
-
-examples, out, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-bases = [np.asarray(Image.open(f"{examples}/{name}").convert("RGB")
-                    .resize((4000, 3000), Image.LANCZOS), dtype=np.float32)
-         for name in ("chelsea.png", "coffee.jpg")]
-
-def make(i):
-    rng = np.random.default_rng(i)
-    img = bases[i % 2][..., [(0, 1, 2), (1, 2, 0), (2, 0, 1)][(i // 2) % 3]]
-    img = img * rng.uniform(0.75, 1.25, 3) + rng.uniform(-20, 20, 3)
-    img = img + rng.normal(0, 4, img.shape).astype(np.float32)
-    photo = Image.fromarray(np.clip(img, 0, 255).astype(np.uint8), "RGB")
-    photo.save(f"{out}/photos/photo-{i:03d}.jpg", quality=92)
-    photo.resize((640, 480), Image.LANCZOS).save(f"{out}/small/small-{i:03d}.png")
-
-with Pool(min(8, count)) as pool:
-    pool.map(make, range(count))
-PY
+"$py" "$root/bench/make_photos.py" "$root/examples" "$work/photos" "$count" "$work/small"
 mapfile -t small < <(find "$work/small" -name '*.png' | sort)
 mapfile -t photos < <(find "$work/photos" -name '*.jpg' | sort)
 

@@ -37,27 +37,7 @@ mkdir -p "$work/photos"
 orvane=$dist/orvane
 
 echo "making $count photographs of 4000 x 3000 and a 1080p clip of $clip_seconds s" >&2
-"$py" - "$root/examples" "$work/photos" "$count" <<'PY'
-import sys
-from multiprocessing import Pool
-import numpy as np
-from PIL import Image
-
-examples, out, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-bases = [np.asarray(Image.open(f"{examples}/{name}").convert("RGB")
-                    .resize((4000, 3000), Image.LANCZOS), dtype=np.float32)
-         for name in ("chelsea.png", "coffee.jpg")]
-
-def make(i):
-    rng = np.random.default_rng(i)
-    img = bases[i % 2] * rng.uniform(0.8, 1.2, 3) + rng.uniform(-15, 15, 3)
-    img = img + rng.normal(0, 4, img.shape).astype(np.float32)
-    Image.fromarray(np.clip(img, 0, 255).astype(np.uint8), "RGB").save(
-        f"{out}/photo-{i:03d}.jpg", quality=92)
-
-with Pool(min(8, count)) as pool:
-    pool.map(make, range(count))
-PY
+"$py" "$root/bench/make_photos.py" "$root/examples" "$work/photos" "$count"
 mapfile -t photos < <(find "$work/photos" -name '*.jpg' | sort)
 ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=$clip_seconds" \
   -f lavfi -i "sine=frequency=440:duration=$clip_seconds" -c:v libx264 -preset veryfast -crf 20 \
