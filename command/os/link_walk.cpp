@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "command/os/paths.h"
@@ -51,6 +52,18 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// The walk's end: the last entry, which exists, named in the folder at.
+void Found(WalkedPath* walked, const struct stat& st, const std::string& name, int at,
+           std::string entry) {
+  walked->exists = true;
+  walked->device = st.st_dev;
+  walked->inode = st.st_ino;
+  walked->mode = st.st_mode;
+  walked->name = name;
+  walked->folder = at;
+  walked->entry = std::move(entry);
+}
+
 }  // namespace
 
 int WalkPath(const std::string& path, WalkedPath* walked, std::string* refused) {
@@ -84,13 +97,8 @@ int WalkPath(const std::string& path, WalkedPath* walked, std::string* refused) 
           close(next);
           return fail(errno);
         }
-        walked->exists = true;
-        walked->device = st.st_dev;
-        walked->inode = st.st_ino;
-        walked->mode = st.st_mode;
-        walked->name = name;
-        walked->folder = at;
-        walked->entry = walked->lastIsLink ? (name == ".." ? FolderOf(here) : here) : path;
+        Found(walked, st, name, at,
+              walked->lastIsLink ? (name == ".." ? FolderOf(here) : here) : path);
         close(next);
         return 0;
       }
@@ -132,13 +140,7 @@ int WalkPath(const std::string& path, WalkedPath* walked, std::string* refused) 
       continue;
     }
     if (last) {
-      walked->exists = true;
-      walked->device = st.st_dev;
-      walked->inode = st.st_ino;
-      walked->mode = st.st_mode;
-      walked->name = name;
-      walked->folder = at;
-      walked->entry = walked->lastIsLink ? Joined(here, name) : path;
+      Found(walked, st, name, at, walked->lastIsLink ? Joined(here, name) : path);
       return 0;
     }
     if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);

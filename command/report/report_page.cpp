@@ -192,16 +192,23 @@ std::string Notes(const std::vector<std::string>& notes) {
 }
 
 // A look stands where a reference would: its name and its curves.
+// The curves of a series or a look: one set of tables for every image.
+std::string CurvesFigure(const PlaneTables& curves, const std::string& kind,
+                         const std::string& label, const std::string& caption) {
+  return "<figure class=\"" + kind + "\">" + CurvesSvg(curves, label) + "<figcaption>" + caption +
+         "</figcaption></figure>";
+}
+
 std::string LookSection(const ReportPage& page) {
   std::string html =
       "<section class=\"reference\" id=\"reference\" aria-labelledby=\"reference-title\">";
   html += "<h2 id=\"reference-title\">Look: " + EscapeHtml(BaseName(page.look)) + "</h2>";
   html += "<p class=\"paths\">" + EscapeHtml(page.lookKind) + " " + EscapeHtml(page.look) + "</p>";
   if (page.series) {
-    html += "<figure class=\"series look\">" +
-            CurvesSvg(*page.series, "the look's curves, input level to output level") +
-            "<figcaption>The look's curves (along the grey line, for a 3D LUT): input level "
-            "along, output level up</figcaption></figure>";
+    html += CurvesFigure(*page.series, "series look",
+                         "the look's curves, input level to output level",
+                         "The look's curves (along the grey line, for a 3D LUT): input level "
+                         "along, output level up");
   }
   return html + "</section>";
 }
@@ -228,10 +235,10 @@ std::string ReferenceSection(const ReportPage& page) {
     html += "<p class=\"dim\">The reference's levels could not be read.</p>";
   }
   if (page.series) {
-    html += "<figure class=\"series\">" +
-            CurvesSvg(*page.series, "the series' one set of curves, input level to output level") +
-            "<figcaption>The series' curves: one set of tables for every image, input level "
-            "along, output level up</figcaption></figure>";
+    html += CurvesFigure(*page.series, "series",
+                         "the series' one set of curves, input level to output level",
+                         "The series' curves: one set of tables for every image, input level "
+                         "along, output level up");
   }
   return html + "</div></div></section>";
 }

@@ -55,9 +55,11 @@ RunResult RunModule(HostProcess* host, DecodedImage* decoded, const RunSettings&
   const bool masked = settings.mask != nullptr && !settings.mask->empty();
   std::uint8_t* into = nullptr;
   std::size_t intoBytes = 0;
-  if (slot != nullptr && image.external == slot->data() && host->Shares(*slot)) {
+  const int shared =
+      slot != nullptr && image.external == slot->data() ? host->SharedIndex(*slot) : -1;
+  if (shared >= 0) {
     // Only the header crosses the pipe; the mask goes after the pixels.
-    request.sharedSlot = host->SharedIndex(*slot);
+    request.sharedSlot = shared;
     request.hasMask = masked;
   } else if (image.external != nullptr) {
     request.pixelsFrom = image.external;

@@ -63,7 +63,6 @@ class HostProcess {
   // Where a run's pixels in the slot lie for the host, which opened this very
   // file: the place in the protocol, or -1 when it holds no such file.
   int SharedIndex(const PixelSlot& slot) const;
-  bool Shares(const PixelSlot& slot) const { return SharedIndex(slot) >= 0; }
 
   // Asks the host to quit, closes its input and waits for it a while; a host
   // that does not end is killed with its process group. Safe to call twice.

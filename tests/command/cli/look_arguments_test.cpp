@@ -3,41 +3,33 @@
 // why (what a look does not go with, sizes and words out of range).
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command/cli/parse_arguments.h"
+#include "tests/command/cli/command_lines.h"
 
 namespace {
-
-bool Parse(const std::string& line, Arguments* a, std::string* error) {
-  std::istringstream in(line);
-  std::vector<std::string> words{"orvane"};
-  for (std::string w; in >> w;) words.push_back(w);
-  std::vector<const char*> argv;
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  return ParseArguments(static_cast<int>(argv.size()), argv.data(), a, error);
-}
 
 TEST(LookArguments, LinesThatMakeACommand) {
   Arguments a;
   std::string error;
-  ASSERT_TRUE(Parse("apply a.png b.png --look shoot.cube --out-dir o --strength 60 --keep colour",
-                    &a, &error))
+  ASSERT_TRUE(ParseLine(
+      "apply a.png b.png --look shoot.cube --out-dir o --strength 60 --keep colour", &a, &error))
       << error;
   EXPECT_EQ(a.look, "shoot.cube");
   EXPECT_EQ(a.keep, Keep::kColour);
   EXPECT_EQ(a.strength, 60);
-  ASSERT_TRUE(Parse("apply --look=l.cube clip.mp4 -o out.mp4", &a, &error)) << error;
+  ASSERT_TRUE(ParseLine("apply --look=l.cube clip.mp4 -o out.mp4", &a, &error)) << error;
   EXPECT_EQ(a.look, "l.cube");
-  ASSERT_TRUE(Parse("match r.png --series a.png b.png --cube l.cube --cube-size 65", &a, &error))
+  ASSERT_TRUE(
+      ParseLine("match r.png --series a.png b.png --cube l.cube --cube-size 65", &a, &error))
       << error;
   EXPECT_EQ(a.cubeSize, 65);
   EXPECT_EQ(a.keep, Keep::kNothing);
-  ASSERT_TRUE(Parse("match r.png a.png -o x.png --keep lightness", &a, &error)) << error;
+  ASSERT_TRUE(ParseLine("match r.png a.png -o x.png --keep lightness", &a, &error)) << error;
   EXPECT_EQ(a.keep, Keep::kLightness);
-  ASSERT_TRUE(Parse("apply clip.mp4 -o out.mp4 --keep colour", &a, &error)) << error;
+  ASSERT_TRUE(ParseLine("apply clip.mp4 -o out.mp4 --keep colour", &a, &error)) << error;
 }
 
 TEST(LookArguments, LinesRefusedWithTheirReason) {
@@ -64,7 +56,7 @@ TEST(LookArguments, LinesRefusedWithTheirReason) {
   for (const Case& c : cases) {
     Arguments a;
     std::string error;
-    EXPECT_FALSE(Parse(c.line, &a, &error)) << c.line;
+    EXPECT_FALSE(ParseLine(c.line, &a, &error)) << c.line;
     EXPECT_NE(error.find(c.said), std::string::npos) << c.line << "\nsaid: " << error;
   }
 }

@@ -15,20 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/command/cli/command_lines.h"
+
 namespace {
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words{"orvane"};
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-bool Parse(const std::vector<std::string>& words, Arguments* a, std::string* error) {
-  std::vector<const char*> argv;
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  return ParseArguments(static_cast<int>(argv.size()), argv.data(), a, error);
-}
 
 TEST(Arguments, LinesThatMakeACommand) {
   Arguments a;

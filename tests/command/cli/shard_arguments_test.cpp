@@ -4,20 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/command/cli/command_lines.h"
 
-bool Parse(const std::string& line, Arguments* a, std::string* error) {
-  std::istringstream in(line);
-  std::vector<std::string> words{"orvane"};
-  for (std::string w; in >> w;) words.push_back(w);
-  std::vector<const char*> argv;
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  return ParseArguments(static_cast<int>(argv.size()), argv.data(), a, error);
-}
+namespace {
 
 TEST(ShardArguments, TakenShares) {
   struct Case {
@@ -33,7 +25,7 @@ TEST(ShardArguments, TakenShares) {
                         Case{"apply a.png --out-dir o", 0, 0}}) {
     Arguments a;
     std::string error;
-    ASSERT_TRUE(Parse(c.line, &a, &error)) << c.line << ": " << error;
+    ASSERT_TRUE(ParseLine(c.line, &a, &error)) << c.line << ": " << error;
     EXPECT_EQ(a.shardIndex, c.index) << c.line;
     EXPECT_EQ(a.shardCount, c.count) << c.line;
   }
@@ -61,7 +53,7 @@ TEST(ShardArguments, RefusedWithTheReason) {
   for (const auto& [line, why] : refused) {
     Arguments a;
     std::string error;
-    EXPECT_FALSE(Parse(line, &a, &error)) << line;
+    EXPECT_FALSE(ParseLine(line, &a, &error)) << line;
     EXPECT_NE(error.find(why), std::string::npos) << line << ": " << error;
   }
 }

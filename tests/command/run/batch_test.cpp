@@ -129,8 +129,8 @@ TEST_F(Batch, AHostSharesASlotOnlyWhenItOpensItsFile) {
     PixelSlot slot;
     ASSERT_NE(slot.Reserve(600), nullptr);
     EXPECT_EQ(host.Share(slot), shares);
-    EXPECT_EQ(host.Shares(slot), shares);
-    EXPECT_FALSE(host.Shares(PixelSlot())) << "a slot never offered";
+    EXPECT_EQ(host.SharedIndex(slot) >= 0, shares);
+    EXPECT_LT(host.SharedIndex(PixelSlot()), 0) << "a slot never offered";
     ImageInHand hand;
     hand.slot = &slot;
     RunSettings settings;
