@@ -109,20 +109,15 @@ struct RunClock {
     changed.notify_all();
   }
   // Until the run is due to end within the lead (on the whole second its
-  // pause ends on), or has ended, or a stop came.
+  // pause ends on), or has ended (a stop ends it too).
   void WaitForTheEnd() {
     std::unique_lock<std::mutex> hold(lock);
     changed.wait(hold, [this] { return started || ended; });
-    if (ended) return;
     using namespace std::chrono;
-    const auto second = floor<seconds>(startedAt);
-    const auto due = second + duration_cast<system_clock::duration>(
-                                  duration<double>(kPauseCycleSeconds - kDecodeLeadSeconds));
-    while (!ended && StopSignal() == 0 && system_clock::now() < due) {
-      // A stop ends the run in hand, and that ends this wait: the wait is
-      // only cut short to see it sooner.
-      changed.wait_until(hold, std::min(due, system_clock::now() + milliseconds(200)));
-    }
+    const auto due = floor<seconds>(startedAt) +
+                     duration_cast<system_clock::duration>(
+                         duration<double>(kPauseCycleSeconds - kDecodeLeadSeconds));
+    changed.wait_until(hold, due, [this] { return ended; });
   }
 };
 
