@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # match checks its images while the module pauses over the reference and
-# hands the first round's decodes to its batch: the same bytes as analyze
-# then apply one image at a time, and a damaged image, found however late,
+# hands the first round's decodes to its batch: the same bytes as apply one
+# image at a time with its statistics, and a damaged image, found however late,
 # still leaves the statistics file and every output as they were.
 #   match_checks_test.sh CASE   (in a prefix of its own: run_in_prefix.sh)
 # shellcheck source=lib.sh source-path=SCRIPTDIR
@@ -11,10 +11,10 @@ inputs=("$examples/chelsea.png" "$work/photo.jpg" "$work/rgba.png" "$work/grey.p
 
 # Images kept from the check (every one, on the default jobs) or decoded in
 # their turn (--jobs 2: the second round's): the bytes of one host, one image
-# at a time, after the same analysis.
+# at a time, with the statistics that match kept (two analyses of one
+# reference store statistics masked with seeds of their own seconds, which
+# may give back a rounding apart and move a level).
 case_same_bytes() {
-  expect_ok analyze "$examples/coffee.jpg"
-  expect_ok apply "${inputs[@]}" --out-dir "$work/one" --jobs 1
   local jobs
   for jobs in default 2; do
     if [ "$jobs" = default ]; then
@@ -23,10 +23,11 @@ case_same_bytes() {
       expect_ok match "$examples/coffee.jpg" "${inputs[@]}" --out-dir "$work/$jobs" --jobs "$jobs"
     fi
     grep -q '^applied 4 of 4 images$' "$work/stdout" || fail "match, $jobs jobs: $(cat "$work/stdout")"
+    expect_ok apply "${inputs[@]}" --out-dir "$work/one-$jobs" --jobs 1
     local f
     for f in "${inputs[@]}"; do
-      cmp -s "$work/one/$(basename "$f")" "$work/$jobs/$(basename "$f")" ||
-        fail "match, $jobs jobs: $(basename "$f") is not the bytes of analyze then apply --jobs 1"
+      cmp -s "$work/one-$jobs/$(basename "$f")" "$work/$jobs/$(basename "$f")" ||
+        fail "match, $jobs jobs: $(basename "$f") is not the bytes of apply --jobs 1 after it"
     done
   done
   no_leftovers
