@@ -21,7 +21,7 @@ add_library(orvane_module SHARED ${ORVANE_PORTABLE_SOURCES} ${ORVANE_WIN32_SOURC
 target_include_directories(orvane_module PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(orvane_module PRIVATE ${ORVANE_WARNINGS} -O2 ${ORVANE_FLOAT_FLAGS})
 target_link_options(orvane_module PRIVATE ${ORVANE_STATIC_LINK} -Wl,--kill-at)
-target_link_libraries(orvane_module PRIVATE orvane_record user32 kernel32 version)
+target_link_libraries(orvane_module PRIVATE orvane_record kernel32 version)
 set_target_properties(orvane_module PROPERTIES
   OUTPUT_NAME Orvane PREFIX "" SUFFIX ".8bf"
   RUNTIME_OUTPUT_DIRECTORY ${ORVANE_DIST_DIR}

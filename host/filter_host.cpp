@@ -11,6 +11,7 @@
 #include "contract/recorded_settings.h"
 #include "host/descriptor_suites.h"
 #include "host/handle_services.h"
+#include "host/hidden_window.h"
 #include "host/record_callbacks.h"
 
 namespace {
@@ -24,19 +25,6 @@ constexpr std::int32_t kOfferedSpace = 1 << 30;
 std::int16_t DisplayPixels(const void* source, const HostRect* rect, std::int32_t, std::int32_t,
                            void*) {
   return (source == nullptr || rect == nullptr) ? kHostRequestOutsideImage : 0;
-}
-
-HWND MakeHiddenWindow() {
-  static const char* kClass = "OrvaneHostWindow";
-  WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = DefWindowProcA;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = kClass;
-  RegisterClassA(&windowClass);
-  // Without a display there is no window; the module's windows then have no
-  // owner, which is all a silent run needs.
-  return CreateWindowExA(0, kClass, "Orvane", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                         320, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
 }
 
 int CaseIndex(bool transparency, bool selection) {
@@ -68,9 +56,9 @@ bool AnyRectSet(const FilterRecord& r) {
 }  // namespace
 
 bool OpenFilterSession(const std::string& modulePath, FilterSession* session,
-                       std::string* error, const std::string& shownAs) {
+                       std::string* error, const std::string& shownAs, bool window) {
   if (!LoadFilterModule(modulePath, &session->module, error, shownAs)) return false;
-  session->window = MakeHiddenWindow();
+  session->window = window ? MakeHiddenWindow() : nullptr;
   session->platform.hwnd = session->window;
   session->data = 0;
   session->parameters = nullptr;
@@ -88,7 +76,7 @@ void CloseFilterSession(FilterSession* session) {
   ReleaseHostHandles(&session->services);
   session->parameters = nullptr;
   session->data = 0;
-  if (session->window != nullptr) DestroyWindow(session->window);
+  DestroyHiddenWindow(session->window);
   session->window = nullptr;
 }
 

@@ -49,10 +49,12 @@ struct FilterSession {
   HostServices services;            // every handle and descriptor token the module was given
 };
 
-// Loads the module at modulePath (a Windows path, UTF-8) and makes the hidden
-// window. Messages name the module shownAs, or modulePath when it is empty.
+// Loads the module at modulePath (a Windows path, UTF-8) and, unless told
+// not to, makes the hidden window (a host that shows nothing needs none).
+// Messages name the module shownAs, or modulePath when it is empty.
 bool OpenFilterSession(const std::string& modulePath, FilterSession* session,
-                       std::string* error, const std::string& shownAs = "");
+                       std::string* error, const std::string& shownAs = "",
+                       bool window = true);
 void CloseFilterSession(FilterSession* session);
 
 struct RunRequest {

@@ -1,7 +1,10 @@
 // host_main.cpp - orvane-host.exe: loads one filter module and serves the
 // host protocol (docs/host-protocol.md) on its standard input and output.
 //
-//   orvane-host.exe [--module PATH]
+//   orvane-host.exe [--module PATH] [--no-window]
+//
+// --no-window: a host that shows nothing (a batch's, with no display) makes
+// no hidden window, and so never loads the window system.
 //
 // Exit status: 0 after quit or the end of the input; 1 when the module does
 // not load (after one describe answer that says why); 2 for arguments it
@@ -49,14 +52,17 @@ int wmain(int argc, wchar_t** argv) {
   // Plain line feeds: the command shows these lines when the host dies.
   _setmode(_fileno(stderr), _O_BINARY);
   bool moduleGiven = false;
+  bool window = true;
   std::wstring moduleArgument;
   for (int i = 1; i < argc; ++i) {
     std::wstring arg = argv[i];
     if (arg == L"--module" && i + 1 < argc && !moduleGiven) {
       moduleGiven = true;
       moduleArgument = argv[++i];
+    } else if (arg == L"--no-window" && window) {
+      window = false;
     } else {
-      Fail("usage: orvane-host.exe [--module PATH]");
+      Fail("usage: orvane-host.exe [--module PATH] [--no-window]");
       return kExitUsage;
     }
   }
@@ -64,7 +70,7 @@ int wmain(int argc, wchar_t** argv) {
   std::string error;
   ModulePath module = DefaultModulePath();
   bool found = !moduleGiven || ModulePathFromArgument(moduleArgument, &module, &error);
-  if (!found || !OpenFilterSession(module.load, &session, &error, module.shown)) {
+  if (!found || !OpenFilterSession(module.load, &session, &error, module.shown, window)) {
     Fail(error);
     WriteAnswer(out, DescribeAnswer(nullptr, module.shown, error));
     return kExitModuleDidNotLoad;

@@ -6,7 +6,7 @@ list(FILTER ORVANE_HOST_SOURCES EXCLUDE REGEX "/host_main\\.cpp$")
 add_library(orvane_host_core STATIC ${ORVANE_HOST_SOURCES})
 target_include_directories(orvane_host_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(orvane_host_core PRIVATE ${ORVANE_WARNINGS} -O2)
-target_link_libraries(orvane_host_core PUBLIC user32 kernel32)
+target_link_libraries(orvane_host_core PUBLIC kernel32)
 
 # A whole image lies in memory up to four times (the request's pixels, the
 # input and output buffers, the pixels before the run); a 32-bit process

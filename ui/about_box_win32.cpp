@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "ui/about_box.h"
+#include "ui/window_system_win32.h"
 
 namespace {
 constexpr std::uint32_t kAboutTextId = 16000;  // its caption is the next id
@@ -27,8 +28,10 @@ std::int32_t ShowAbout(const AboutRecord* aboutRecord, void* instance, std::uint
   if (aboutRecord != nullptr && aboutRecord->platformData != nullptr) {
     owner = static_cast<HWND>(aboutRecord->platformData->hwnd);
   }
+  const WindowSystem* w = LoadedWindowSystem();
+  if (w == nullptr) return 0;  // as a message box that cannot open
   auto* module = static_cast<HINSTANCE>(instance);
-  LoadStringA(module, textId, text, kTextLimit);
-  LoadStringA(module, textId + 1, caption, kCaptionLimit);
-  return MessageBoxA(owner, text, caption, MB_OK | MB_ICONINFORMATION);
+  w->LoadStringA(module, textId, text, kTextLimit);
+  w->LoadStringA(module, textId + 1, caption, kCaptionLimit);
+  return w->MessageBoxA(owner, text, caption, MB_OK | MB_ICONINFORMATION);
 }

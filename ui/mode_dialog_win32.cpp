@@ -11,9 +11,10 @@
 #include "platform/platform.h"
 #include "ui/dialog_placement.h"
 #include "ui/mode_dialog.h"
+#include "ui/window_system_win32.h"
 
-extern "C" __declspec(dllexport) INT_PTR CALLBACK DissolveProc(HWND dialog, UINT message,
-                                                               WPARAM wParam, LPARAM lParam);
+extern "C" __declspec(dllexport) INT_PTR CALLBACK
+    DissolveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void PlaceDialog(HWND dialog);
 
 namespace {
@@ -24,6 +25,10 @@ constexpr int kLastModeButton = 5;
 PluginData* dialogPluginData = nullptr;
 ModeCode savedMode = kModeAnalyze;
 std::uint32_t savedEntireImage = 0;
+
+// Called only by the dialog procedure and the placement, which look first
+// that the window system is there.
+const WindowSystem& Window() { return *LoadedWindowSystem(); }
 
 FilterParameters* DialogParameters() {
   if (dialogPluginData == nullptr || dialogPluginData->filterRecord == nullptr) return nullptr;
@@ -44,8 +49,8 @@ INT_PTR OnInitDialog(HWND dialog, LPARAM lParam) {
   const FilterParameters* parameters = DialogParameters();
   savedMode = parameters != nullptr ? parameters->mode : kModeAnalyze;
   savedEntireImage = parameters != nullptr ? parameters->entireImage : 0;
-  CheckRadioButton(dialog, kFirstModeButton, kLastModeButton,
-                   kFirstModeButton + ModeToIndex(savedMode));
+  Window().CheckRadioButton(dialog, kFirstModeButton, kLastModeButton,
+                            kFirstModeButton + ModeToIndex(savedMode));
   return 0;  // no initial focus
 }
 
@@ -57,14 +62,14 @@ void OnCancel(HWND dialog) {
   if (dialogPluginData != nullptr && dialogPluginData->result != nullptr) {
     StoreResult(dialogPluginData, kResultUserCancelled);
   }
-  EndDialog(dialog, IDCANCEL);
+  Window().EndDialog(dialog, IDCANCEL);
 }
 
 INT_PTR OnCommand(HWND dialog, WPARAM wParam) {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
   if (id == IDOK) {
-    if (code == BN_CLICKED) EndDialog(dialog, IDOK);
+    if (code == BN_CLICKED) Window().EndDialog(dialog, IDOK);
     return 1;
   }
   if (id == IDCANCEL) {
@@ -75,7 +80,7 @@ INT_PTR OnCommand(HWND dialog, WPARAM wParam) {
     if (!ModeClickAllowed(dialog, id)) return 1;
     // Focus and double-click notifications also come from these buttons.
     if (code != BN_CLICKED) return 1;
-    CheckRadioButton(dialog, kFirstModeButton, kLastModeButton, id);
+    Window().CheckRadioButton(dialog, kFirstModeButton, kLastModeButton, id);
     if (dialogPluginData != nullptr && DialogParameters() != nullptr) {
       SetModeByIndex(dialogPluginData, static_cast<std::int16_t>(id - kFirstModeButton));
     }
@@ -93,9 +98,11 @@ DialogOutcome ShowModeDialog(PluginData* pluginData) {
   }
   const PlatformData* platformData = pluginData->filterRecord->platformData;
   HWND owner = platformData != nullptr ? static_cast<HWND>(platformData->hwnd) : nullptr;
-  INT_PTR answer = DialogBoxParamA(static_cast<HINSTANCE>(PlatformModuleInstance()),
-                                   "ORVANEPARAM", owner, DissolveProc,
-                                   reinterpret_cast<LPARAM>(pluginData));
+  const WindowSystem* w = LoadedWindowSystem();
+  if (w == nullptr) return DialogOutcome::kNotShown;
+  INT_PTR answer =
+      w->DialogBoxParamA(static_cast<HINSTANCE>(PlatformModuleInstance()), "ORVANEPARAM", owner,
+                         DissolveProc, reinterpret_cast<LPARAM>(pluginData));
   // The dialog ends only through OK and Cancel; 0 (an owner that is not a
   // window) and -1 (no template, no desktop) mean it never opened.
   switch (answer) {
@@ -108,8 +115,10 @@ DialogOutcome ShowModeDialog(PluginData* pluginData) {
   }
 }
 
-extern "C" __declspec(dllexport) INT_PTR CALLBACK DissolveProc(HWND dialog, UINT message,
-                                                               WPARAM wParam, LPARAM lParam) {
+extern "C" __declspec(dllexport) INT_PTR CALLBACK
+    DissolveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Loaded when the dialog opened; a host may also call the procedure itself.
+  if (LoadedWindowSystem() == nullptr) return 0;
   switch (message) {
     case WM_INITDIALOG:
       return OnInitDialog(dialog, lParam);
@@ -121,32 +130,33 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK DissolveProc(HWND dialog, UINT
 }
 
 void PlaceDialog(HWND dialog) {
-  HWND reference = GetParent(dialog);
-  if (reference == nullptr) reference = GetDesktopWindow();
+  if (LoadedWindowSystem() == nullptr) return;
+  HWND reference = Window().GetParent(dialog);
+  if (reference == nullptr) reference = Window().GetDesktopWindow();
 
   RECT client = {};
-  GetClientRect(reference, &client);
+  Window().GetClientRect(reference, &client);
   POINT topLeft = {client.left, client.top};
   POINT bottomRight = {client.right, client.bottom};
-  ClientToScreen(reference, &topLeft);
-  ClientToScreen(reference, &bottomRight);
+  Window().ClientToScreen(reference, &topLeft);
+  Window().ClientToScreen(reference, &bottomRight);
 
   RECT window = {};
-  GetWindowRect(dialog, &window);
+  Window().GetWindowRect(dialog, &window);
 
   DialogPlacementInput input = {};
   input.referenceLeft = topLeft.x;
   input.referenceTop = topLeft.y;
   input.referenceRight = bottomRight.x;
   input.referenceBottom = bottomRight.y;
-  input.captionButtonWidth = GetSystemMetrics(SM_CXSIZE);
-  input.hasSystemMenu = (GetWindowLongA(dialog, GWL_STYLE) & WS_SYSMENU) != 0;
+  input.captionButtonWidth = Window().GetSystemMetrics(SM_CXSIZE);
+  input.hasSystemMenu = (Window().GetWindowLongA(dialog, GWL_STYLE) & WS_SYSMENU) != 0;
   input.dialogWidth = window.right - window.left;
   input.dialogHeight = window.bottom - window.top;
-  input.screenWidth = GetSystemMetrics(SM_CXSCREEN);
-  input.screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  input.screenWidth = Window().GetSystemMetrics(SM_CXSCREEN);
+  input.screenHeight = Window().GetSystemMetrics(SM_CYSCREEN);
 
   const DialogPosition position = ComputeDialogPosition(input);
-  SetWindowPos(dialog, nullptr, position.x, position.y, input.dialogWidth, input.dialogHeight,
-               SWP_NOZORDER);
+  Window().SetWindowPos(dialog, nullptr, position.x, position.y, input.dialogWidth,
+                        input.dialogHeight, SWP_NOZORDER);
 }

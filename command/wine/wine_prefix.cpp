@@ -364,5 +364,10 @@ HostLaunch WithoutDisplay(HostLaunch launch) {
                                     e.rfind("WAYLAND_DISPLAY=", 0) == 0;
                            }),
             env.end());
+  // Nor a window of the host's own: a host that makes none never loads
+  // Windows' window system, whose start in every process (joining the
+  // desktop through the prefix's one server) would cost a batch of a few
+  // hundred hosts seconds before its first run.
+  launch.argv.push_back("--no-window");
   return launch;
 }

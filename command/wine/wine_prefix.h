@@ -57,7 +57,8 @@ HostLaunch HostLaunchFor(const WinePrefix& prefix, const std::string& hostProgra
 
 // The same launch for hosts that never show a window (a batch's silent
 // runs): without a display, so none of them holds a connection to the X
-// server, which takes a few hundred clients at most.
+// server, which takes a few hundred clients at most, and told to make no
+// window (--no-window), so none loads the window system.
 HostLaunch WithoutDisplay(HostLaunch launch);
 
 // The folder the running command lies in (from /proc/self/exe).

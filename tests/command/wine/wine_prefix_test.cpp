@@ -9,13 +9,14 @@
 
 namespace {
 
-TEST(BatchLaunch, SilentHostsGetNoDisplayAndKeepTheRestOfTheEnvironment) {
+TEST(BatchLaunch, SilentHostsGetNoDisplayNorWindowAndKeepTheRestOfTheEnvironment) {
   HostLaunch launch;
   launch.argv = {"wine", "orvane-host.exe"};
   launch.environment = {"DISPLAY=:0", "WINEPREFIX=/p", "WAYLAND_DISPLAY=wayland-0", "XDISPLAY=x"};
   HostLaunch silent = WithoutDisplay(launch);
   EXPECT_EQ(silent.environment, (std::vector<std::string>{"WINEPREFIX=/p", "XDISPLAY=x"}));
-  EXPECT_EQ(silent.argv, launch.argv);
+  EXPECT_EQ(silent.argv,
+            (std::vector<std::string>{"wine", "orvane-host.exe", "--no-window"}));
 }
 
 }  // namespace
