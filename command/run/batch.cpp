@@ -182,6 +182,9 @@ void Work(const BatchPlan& plan, Shared* shared, SlotPool* pool, std::size_t wor
         if (paused) clock->WaitForTheEnd();
         return decode(i);
       });
+    } else {
+      // Every image is handed out: the slots given back are let go from now.
+      pool->Close();
     }
     const Job& job = plan.jobs[*current];
     bool leftForBroken = false;

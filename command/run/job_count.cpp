@@ -30,13 +30,16 @@ constexpr double kPauseSeconds = 3.0;
 // What a worker holds: its image in the host, in a pixel slot the host maps
 // (the pages the command has), and its share of the slots the workers have
 // besides: a worker decodes its next image shortly before its run ends and
-// then saves the one that ended, holding a second slot for about a second
-// of each round of 3. The pauses end on whole seconds, a third of the
-// workers on each, so a third of them hold a second slot at once: four
-// images for every three workers. Besides the images, Wine's host process
-// and the command's share (a worker's threads, libvips' buffers for a
-// decode or a save).
-constexpr int kWorkersASpareSlot = 3;
+// then saves the one that ended, holding a second slot for a second or more
+// of each round of 3 (a decode and a save take longer when a few hundred
+// workers make them in the same second). The pauses end on whole seconds,
+// unevenly shared among the three, and a pool of four slots every three
+// workers ran dry at the busiest: workers waited for a slot past their
+// host's next second, and their runs ended a round later. Three images
+// every two workers keep a slot free. Besides the images, Wine's host
+// process and the command's share (a worker's threads, libvips' buffers for
+// a decode or a save).
+constexpr int kWorkersASpareSlot = 2;
 constexpr double kImagesHeld = 1.0 + 1.0 / kWorkersASpareSlot;
 constexpr std::uint64_t kWorkerFixedBytes = 48ull << 20;
 // Left to the system and everything else: a tenth of what is available, at

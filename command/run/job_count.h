@@ -5,7 +5,7 @@
 //    so the cores are kept busy by cores x (CPU + pause) / CPU workers;
 //  - the memory: what is available now (to a scheduler's job, what its
 //    control group leaves it), less a reserve for the rest of the system, over what one worker holds for an image the size of the
-//    batch's largest (its image in memory, a third of one more on average
+//    batch's largest (its image in memory, half of one more on average
 //    from the pool the workers share, Wine's host process, the command's
 //    share). The headers of a batch's images are read on a few
 //    threads; of a very long batch, those of its largest files;
@@ -70,7 +70,7 @@ JobBounds EstimateBounds(const Machine& machine, std::uint32_t width, std::uint3
 int DefaultJobs(const std::vector<Job>& jobs, const Machine& machine = ThisMachine());
 
 // The pixel slots a batch of this many workers shares (see SlotsFor's
-// comment in job_count.cpp): one each, and a third as many again.
+// comment in job_count.cpp): one each, and half as many again.
 std::size_t SlotsFor(int workers);
 
 // A series maps its images without hosts and without a pause: one worker a

@@ -2,8 +2,27 @@
 #include "command/wine/slot_pool.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "command/os/parallel_for.h"
+
+namespace {
+// Letting go of a slot is the system's work of freeing its pages, which a
+// few threads share out well and more only queue for.
+constexpr unsigned kReleaseThreads = 8;
+}  // namespace
 
 SlotPool::SlotPool(std::size_t most) : most_(std::max<std::size_t>(most, 1)) {}
+
+SlotPool::~SlotPool() {
+  ParallelFor(
+      made_.size(),
+      [this](std::size_t i) {
+        made_[i].reset();
+        return true;
+      },
+      kReleaseThreads);
+}
 
 PixelSlot* SlotPool::Take() {
   std::unique_lock<std::mutex> hold(lock_);
@@ -19,11 +38,28 @@ PixelSlot* SlotPool::Take() {
 
 void SlotPool::GiveBack(PixelSlot* slot) {
   if (slot == nullptr) return;
+  std::unique_ptr<PixelSlot> letGo;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    free_.push_back(slot);
+    if (!closed_) {
+      free_.push_back(slot);
+    } else {
+      auto at =
+          std::find_if(made_.begin(), made_.end(),
+                       [slot](const std::unique_ptr<PixelSlot>& s) { return s.get() == slot; });
+      if (at != made_.end()) {
+        letGo = std::move(*at);
+        made_.erase(at);
+      }
+    }
   }
+  // A caller waiting for a slot may now make one.
   given_.notify_one();
+}
+
+void SlotPool::Close() {
+  std::lock_guard<std::mutex> hold(lock_);
+  closed_ = true;
 }
 
 std::size_t SlotPool::made() const {

@@ -18,6 +18,8 @@ class SlotPool {
  public:
   // most: the slots there may be at once (at least one).
   explicit SlotPool(std::size_t most);
+  // The slots still there are let go on a few threads at once.
+  ~SlotPool();
   SlotPool(const SlotPool&) = delete;
   SlotPool& operator=(const SlotPool&) = delete;
 
@@ -26,6 +28,13 @@ class SlotPool {
   // after the wait.
   PixelSlot* Take();
   void GiveBack(PixelSlot* slot);
+  // No image is left to be given a slot: a slot given back from now on is
+  // let go at once, on the thread that gives it back (a worker's save, while
+  // the others' last runs wait out their pause), not with all the rest at
+  // the end, where letting go of a few hundred images' pages on one thread
+  // took longer than a second. A slot taken after it is made anew.
+  void Close();
+  // The slots there are now.
   std::size_t made() const;
 
  private:
@@ -34,4 +43,5 @@ class SlotPool {
   std::vector<std::unique_ptr<PixelSlot>> made_;
   std::vector<PixelSlot*> free_;
   std::size_t most_;
+  bool closed_ = false;
 };

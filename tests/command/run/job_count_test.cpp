@@ -56,16 +56,16 @@ TEST(JobCount, EachMachineGetsTheLowestOfItsBounds) {
   }
 }
 
-TEST(JobCount, AWorkerHoldsItsImageAndAThirdOfOneMoreAndTheMemoryKeepsAReserve) {
+TEST(JobCount, AWorkerHoldsItsImageAndHalfOfOneMoreAndTheMemoryKeepsAReserve) {
   Machine m{15, 20 * kGiB, 0, 0};
   JobBounds rgb = EstimateBounds(m, 4000, 3000, 3);
   JobBounds rgba = EstimateBounds(m, 4000, 3000, 4);
-  // A byte more a pixel, for four images every three workers.
-  EXPECT_NEAR(static_cast<double>(rgba.bytesPerWorker - rgb.bytesPerWorker), 4.0 / 3 * 4000 * 3000,
+  // A byte more a pixel, for three images every two workers.
+  EXPECT_NEAR(static_cast<double>(rgba.bytesPerWorker - rgb.bytesPerWorker), 1.5 * 4000 * 3000,
               1.0);
   // The batch's pool holds as many slots as the memory was counted for.
   for (int workers : {1, 2, 3, 177}) {
-    EXPECT_EQ(SlotsFor(workers), static_cast<std::size_t>(workers + (workers + 2) / 3)) << workers;
+    EXPECT_EQ(SlotsFor(workers), static_cast<std::size_t>(workers + (workers + 1) / 2)) << workers;
   }
   EXPECT_GE(rgb.reservedBytes, 2 * kGiB);
   EXPECT_LE(static_cast<std::uint64_t>(rgb.byMemory) * rgb.bytesPerWorker,

@@ -1,6 +1,7 @@
 // slot_pool_test.cpp - the slots a batch's workers share: no more than the
-// pool's most, the last given back taken first, and a worker that finds none
-// free waiting for one.
+// pool's most, the last given back taken first, a worker that finds none
+// free waiting for one, and slots let go as they come back once the pool
+// is closed.
 #include "command/wine/slot_pool.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,22 @@ TEST(SlotPool, ATakerWaitsForASlotGivenBack) {
   taker.join();
   EXPECT_EQ(got.load(), held);
   EXPECT_EQ(pool.made(), 1u);
+}
+
+TEST(SlotPool, OnceClosedLetsGoOfWhatComesBackAndStillServesATaker) {
+  SlotPool pool(1);
+  PixelSlot* held = pool.Take();
+  pool.Close();
+  std::atomic<PixelSlot*> got{nullptr};
+  std::thread taker([&] { got = pool.Take(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(got.load(), nullptr);
+  pool.GiveBack(held);  // let go, which makes room for the taker's new one
+  taker.join();
+  ASSERT_NE(got.load(), nullptr);
+  EXPECT_EQ(pool.made(), 1u);
+  pool.GiveBack(got.load());
+  EXPECT_EQ(pool.made(), 0u);
 }
 
 }  // namespace
