@@ -51,6 +51,6 @@ HWND MakeHiddenWindow() {
 }
 
 void DestroyHiddenWindow(HWND window) {
-  const WindowCalls* w = Calls();
-  if (window != nullptr && w != nullptr) w->DestroyWindow(window);
+  if (window == nullptr) return;  // and the window system stays unloaded
+  if (const WindowCalls* w = Calls()) w->DestroyWindow(window);
 }
