@@ -76,14 +76,17 @@ std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared,
 // a worker's pauses end on whole seconds, one round of its images every 3 s.
 // Hosts started all at once would end their pauses on the same second and
 // leave the cores idle in between; spread over this cycle, a third of the
-// workers finish each second.
+// workers finish each second. (Over half of it, more finished on a second
+// than the cores could save and decode for, and a batch took longer.)
 constexpr double kPauseCycleSeconds = 3.0;
 // A worker's next image is decoded this long before its host is due to end
 // the run in hand, not as soon as that run starts: it then holds a second
 // slot for a fraction of the round, not for all of it. A run handed over any
 // time in the second after the last one ended ends on the same whole second,
-// so a decode that takes longer than this costs the host nothing.
-constexpr double kDecodeLeadSeconds = 0.5;
+// so a decode that takes longer than this costs the host nothing; with
+// half a second, decodes in the busiest seconds took longer than that
+// second, and their runs ended a round later.
+constexpr double kDecodeLeadSeconds = 1.0;
 // A run shorter than this had no pause (a filter that only passes the pixels
 // through): the worker's next image is decoded while it runs, as soon as it
 // starts.
@@ -163,7 +166,14 @@ void Work(const BatchPlan& plan, Shared* shared, SlotPool* pool, std::size_t wor
   };
   std::optional<std::size_t> current = Take(plan, shared, worker);
   std::future<std::shared_ptr<ImageInHand>> decoding;
-  if (current) decoding = std::async(std::launch::async, decode, *current);
+  // At the worker's turn: the first decodes of a few hundred workers at once
+  // would hold up the first workers' runs as much as the last ones'.
+  if (current) {
+    decoding = std::async(std::launch::async, [decode, startDelay, i = *current] {
+      WaitUnlessStopped(startDelay);
+      return decode(i);
+    });
+  }
   std::future<Outcome> starting;
   if (current && host == nullptr && plan.look == nullptr) {
     own = std::make_unique<HostProcess>();
