@@ -23,8 +23,9 @@ namespace {
 
 // Measured on 4000 x 3000 JPEG photographs (docs/benchmarks.md): decoding,
 // the module's own passes and encoding, in CPU seconds a megapixel, for the
-// command, its host and Wine's own processes together.
-constexpr double kCpuSecondsPerMegapixel = 0.02;
+// command, its host and Wine's own processes together, one image at a time
+// (0.20 to 0.22 s an image since the hosts no longer load the window system).
+constexpr double kCpuSecondsPerMegapixel = 0.018;
 // The module's Apply pass waits for the seconds clock to pass its start + 3.
 constexpr double kPauseSeconds = 3.0;
 // What a worker holds: its image in the host, in a pixel slot the host maps
