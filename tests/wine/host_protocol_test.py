@@ -345,6 +345,30 @@ class RealModule(HostCase):
         self.assertEqual(host.ask(run(pattern(8, 8, 3), ANALYZE)).result, 0)
         self.quit(host)
 
+    def test_a_host_with_no_window_runs_the_module_without_loading_the_window_system(self):
+        # Wine's loader names every library it loads; the display is there,
+        # so only --no-window keeps the window system out. A host already up
+        # has started Wine's own processes, whose loads would be traced too.
+        up = self.start()
+        self.assertEqual(up.ask(request(DESCRIBE)).kind, DESCRIBE)
+        env = dict(os.environ, WINEDEBUG="+loaddll")
+        host = self.start(env=env, args=["--no-window"])
+        image = pattern(32, 24, 3)
+        self.assertEqual(host.ask(run(image, ANALYZE)).result, 0)
+        self.assertEqual(host.ask(run(image, APPLY)).result, 0)
+        refused = host.ask(run(image, ANALYZE, dialog=True))
+        self.assertIn("needs a display, and there is none", refused.host_error)
+        self.quit(host)
+        loaded = [line.lower() for line in host.stderr.splitlines() if b"Loaded" in line]
+        self.assertTrue(any(b"orvane.8bf" in line for line in loaded), host.stderr[-2000:])
+        self.assertFalse([line for line in loaded if b"user32" in line or b"gdi32" in line])
+
+        shown = self.start(env=env)
+        self.assertEqual(shown.ask(run(image, APPLY)).result, 0)
+        self.quit(shown)
+        self.assertIn(b"user32", shown.stderr.lower(), "a host with its window loads it")
+        self.quit(up)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
