@@ -136,7 +136,9 @@ from PIL import Image
 a, b = (np.asarray(Image.open(p).convert("RGB")) for p in sys.argv[1:])
 sys.exit(0 if a.shape == b.shape and (a == b).all() else 1)
 PY
-wineserver -k >/dev/null 2>&1
+# A server still there is ended; none may be (it ends a few seconds after
+# its last program), when -k answers 1, which is no failure of the package.
+wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1
 
 if [ "$failures" -eq 0 ]; then
