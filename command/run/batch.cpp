@@ -166,11 +166,13 @@ void Work(const BatchPlan& plan, Shared* shared, SlotPool* pool, std::size_t wor
   };
   std::optional<std::size_t> current = Take(plan, shared, worker);
   std::future<std::shared_ptr<ImageInHand>> decoding;
-  // At the worker's turn: the first decodes of a few hundred workers at once
-  // would hold up the first workers' runs as much as the last ones'.
+  // At the worker's turn, with its host: the first decodes of a few hundred
+  // workers at once would hold up the first workers' runs as much as the
+  // last ones'. A series has no hosts to wait for.
   if (current) {
-    decoding = std::async(std::launch::async, [decode, startDelay, i = *current] {
-      WaitUnlessStopped(startDelay);
+    const double turn = slots ? startDelay : 0;
+    decoding = std::async(std::launch::async, [decode, turn, i = *current] {
+      WaitUnlessStopped(turn);
       return decode(i);
     });
   }
