@@ -1,5 +1,6 @@
-// window_system_win32.cpp - LoadedWindowSystem: user32 by name from the
-// system folder, each call by its export.
+// window_system_win32.cpp - LoadedWindowSystem: user32 by name (a known
+// library, which the loader takes from the system folder), each call by its
+// export.
 #include "ui/window_system_win32.h"
 
 namespace {
@@ -12,10 +13,7 @@ bool Find(HMODULE library, const char* name, Call* call) {
 }
 
 bool Load(WindowSystem* w) {
-  HMODULE user = LoadLibraryExA("user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  // Systems before the search flags refuse it; user32 is a known library,
-  // which the loader takes from the system folder whatever the path.
-  if (user == nullptr) user = LoadLibraryA("user32.dll");
+  HMODULE user = LoadLibraryA("user32.dll");
   if (user == nullptr) return false;
   return Find(user, "CheckRadioButton", &w->CheckRadioButton) &&
          Find(user, "ClientToScreen", &w->ClientToScreen) &&

@@ -168,11 +168,10 @@ void Work(const BatchPlan& plan, Shared* shared, SlotPool* pool, std::size_t wor
   std::future<std::shared_ptr<ImageInHand>> decoding;
   // At the worker's turn, with its host: the first decodes of a few hundred
   // workers at once would hold up the first workers' runs as much as the
-  // last ones'. A series has no hosts to wait for.
+  // last ones'.
   if (current) {
-    const double turn = slots ? startDelay : 0;
-    decoding = std::async(std::launch::async, [decode, turn, i = *current] {
-      WaitUnlessStopped(turn);
+    decoding = std::async(std::launch::async, [decode, startDelay, i = *current] {
+      WaitUnlessStopped(startDelay);
       return decode(i);
     });
   }
@@ -296,8 +295,9 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<Batc
   // run (libjpeg and libpng work on one thread anyway); libvips' pool of
   // threads for each would only add threads and their buffers.
   vips_concurrency_set(1);
-  // A batch of one round gains nothing from a stagger, and would wait for it.
-  bool stagger = plan.jobs.size() > static_cast<std::size_t>(workers);
+  // A batch of one round gains nothing from a stagger, and would wait for it;
+  // a series has no hosts, and no pauses to spread.
+  bool stagger = plan.look == nullptr && plan.jobs.size() > static_cast<std::size_t>(workers);
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) {
     double delay = stagger ? kPauseCycleSeconds * w / workers : 0;

@@ -32,7 +32,8 @@ class SlotPool {
   // let go at once, on the thread that gives it back (a worker's save, while
   // the others' last runs wait out their pause), not with all the rest at
   // the end, where letting go of a few hundred images' pages on one thread
-  // took longer than a second. A slot taken after it is made anew.
+  // took longer than a second. A slot taken after it is one still free, or a
+  // new one.
   void Close();
   // The slots there are now.
   std::size_t made() const;
