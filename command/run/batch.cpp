@@ -56,7 +56,7 @@ void Store(Shared* shared, std::size_t i, Slot slot) {
 // a worker whose first decode ends early would otherwise take a second image
 // while a worker still starting has none, and a batch of one round would
 // take two.
-std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared,
+std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared, SlotPool* pool,
                                 std::optional<std::size_t> own = std::nullopt) {
   for (;;) {
     // Images in hand learn of the stop by their own steps' outcomes.
@@ -66,6 +66,7 @@ std::optional<std::size_t> Take(const BatchPlan& plan, Shared* shared,
     own.reset();
     if (i >= plan.jobs.size()) return std::nullopt;
     if (!plan.skipExisting || !Exists(plan.jobs[i].output)) return i;
+    pool->WillNotTake();
     Slot slot;
     slot.skipped = true;
     Store(shared, i, std::move(slot));
@@ -164,7 +165,7 @@ void Work(const BatchPlan& plan, Shared* shared, SlotPool* pool, std::size_t wor
     DecodeStep(hand.get(), plan.jobs[i].input, plan.settings);
     return hand;
   };
-  std::optional<std::size_t> current = Take(plan, shared, worker);
+  std::optional<std::size_t> current = Take(plan, shared, pool, worker);
   std::future<std::shared_ptr<ImageInHand>> decoding;
   // At the worker's turn, with its host: the first decodes of a few hundred
   // workers at once would hold up the first workers' runs as much as the
@@ -187,15 +188,12 @@ void Work(const BatchPlan& plan, Shared* shared, SlotPool* pool, std::size_t wor
   while (current) {
     std::shared_ptr<ImageInHand> hand = decoding.get();
     auto clock = std::make_shared<RunClock>();
-    std::optional<std::size_t> next = Take(plan, shared);
+    std::optional<std::size_t> next = Take(plan, shared, pool);
     if (next) {
       decoding = std::async(std::launch::async, [decode, clock, paused, i = *next] {
         if (paused) clock->WaitForTheEnd();
         return decode(i);
       });
-    } else {
-      // Every image is handed out: the slots given back are let go from now.
-      pool->Close();
     }
     const Job& job = plan.jobs[*current];
     bool leftForBroken = false;
@@ -287,7 +285,9 @@ BatchCounts RunBatch(const BatchPlan& plan, HostProcess* first, std::vector<Batc
   if (static_cast<std::size_t>(workers) > plan.jobs.size())
     workers = static_cast<int>(plan.jobs.size());
   shared.workersLeft = workers;
-  SlotPool pool(SlotsFor(workers));
+  // Each image takes a slot once, in its decode (a series' none), and the
+  // pool lets go of the slots given back after the last.
+  SlotPool pool(SlotsFor(workers), plan.look == nullptr ? plan.jobs.size() : 0);
   // The first image of each worker is its own (see Take).
   shared.next.store(static_cast<std::size_t>(workers));
   RaiseOpenFileLimit();

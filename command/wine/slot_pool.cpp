@@ -12,7 +12,8 @@ namespace {
 constexpr unsigned kReleaseThreads = 8;
 }  // namespace
 
-SlotPool::SlotPool(std::size_t most) : most_(std::max<std::size_t>(most, 1)) {}
+SlotPool::SlotPool(std::size_t most, std::size_t takes)
+    : most_(std::max<std::size_t>(most, 1)), takesLeft_(takes) {}
 
 SlotPool::~SlotPool() {
   ParallelFor(
@@ -27,6 +28,7 @@ SlotPool::~SlotPool() {
 PixelSlot* SlotPool::Take() {
   std::unique_lock<std::mutex> hold(lock_);
   given_.wait(hold, [this] { return !free_.empty() || made_.size() < most_; });
+  if (takesLeft_ > 0) --takesLeft_;
   if (!free_.empty()) {
     PixelSlot* slot = free_.back();
     free_.pop_back();
@@ -41,7 +43,7 @@ void SlotPool::GiveBack(PixelSlot* slot) {
   std::unique_ptr<PixelSlot> letGo;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (!closed_) {
+    if (takesLeft_ > 0) {
       free_.push_back(slot);
     } else {
       auto at =
@@ -57,9 +59,9 @@ void SlotPool::GiveBack(PixelSlot* slot) {
   given_.notify_one();
 }
 
-void SlotPool::Close() {
+void SlotPool::WillNotTake() {
   std::lock_guard<std::mutex> hold(lock_);
-  closed_ = true;
+  if (takesLeft_ > 0) --takesLeft_;
 }
 
 std::size_t SlotPool::made() const {

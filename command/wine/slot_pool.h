@@ -16,8 +16,16 @@
 
 class SlotPool {
  public:
-  // most: the slots there may be at once (at least one).
-  explicit SlotPool(std::size_t most);
+  // most: the slots there may be at once (at least one). takes: how many
+  // times the slots will be taken in all (one for each image decoded into
+  // one); none left, a slot given back is let go at once, on the thread
+  // that gives it back (a worker's save, while the others' last runs wait
+  // out their pause), not with all the rest at the end, where letting go of
+  // a few hundred images' pages on one thread took longer than a second.
+  // Only then: a slot let go may still lie in a host that has its file
+  // open, so a slot let go while a take was still to come would have that
+  // take make a new one, beyond most.
+  SlotPool(std::size_t most, std::size_t takes);
   // The slots still there are let go on a few threads at once.
   ~SlotPool();
   SlotPool(const SlotPool&) = delete;
@@ -28,13 +36,8 @@ class SlotPool {
   // after the wait.
   PixelSlot* Take();
   void GiveBack(PixelSlot* slot);
-  // No image is left to be given a slot: a slot given back from now on is
-  // let go at once, on the thread that gives it back (a worker's save, while
-  // the others' last runs wait out their pause), not with all the rest at
-  // the end, where letting go of a few hundred images' pages on one thread
-  // took longer than a second. A slot taken after it is one still free, or a
-  // new one.
-  void Close();
+  // One of the takes will not come (an image passed over).
+  void WillNotTake();
   // The slots there are now.
   std::size_t made() const;
 
@@ -44,5 +47,5 @@ class SlotPool {
   std::vector<std::unique_ptr<PixelSlot>> made_;
   std::vector<PixelSlot*> free_;
   std::size_t most_;
-  bool closed_ = false;
+  std::size_t takesLeft_;
 };

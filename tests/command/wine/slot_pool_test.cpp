@@ -1,7 +1,7 @@
 // slot_pool_test.cpp - the slots a batch's workers share: no more than the
 // pool's most, the last given back taken first, a worker that finds none
-// free waiting for one, and slots let go as they come back once the pool
-// is closed.
+// free waiting for one, and slots let go as they come back only once the
+// last take has come.
 #include "command/wine/slot_pool.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 namespace {
 
 TEST(SlotPool, MakesUpToItsMostThenReusesTheLastGivenBack) {
-  SlotPool pool(2);
+  SlotPool pool(2, 10);
   PixelSlot* a = pool.Take();
   PixelSlot* b = pool.Take();
   ASSERT_NE(a, b);
@@ -28,7 +28,7 @@ TEST(SlotPool, MakesUpToItsMostThenReusesTheLastGivenBack) {
 }
 
 TEST(SlotPool, ATakerWaitsForASlotGivenBack) {
-  SlotPool pool(1);
+  SlotPool pool(1, 10);
   PixelSlot* held = pool.Take();
   std::atomic<PixelSlot*> got{nullptr};
   std::thread taker([&] { got = pool.Take(); });
@@ -40,19 +40,27 @@ TEST(SlotPool, ATakerWaitsForASlotGivenBack) {
   EXPECT_EQ(pool.made(), 1u);
 }
 
-TEST(SlotPool, OnceClosedLetsGoOfWhatComesBackAndStillServesATaker) {
-  SlotPool pool(1);
-  PixelSlot* held = pool.Take();
-  pool.Close();
-  std::atomic<PixelSlot*> got{nullptr};
-  std::thread taker([&] { got = pool.Take(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(got.load(), nullptr);
-  pool.GiveBack(held);  // let go, which makes room for the taker's new one
-  taker.join();
-  ASSERT_NE(got.load(), nullptr);
-  EXPECT_EQ(pool.made(), 1u);
-  pool.GiveBack(got.load());
+// A slot let go may live on in a host that keeps its file open: let go
+// while a take is still to come, that take would make a new slot beyond
+// the pool's most.
+TEST(SlotPool, KeepsWhatComesBackUntilTheLastTakeAndLetsGoAfter) {
+  SlotPool pool(2, 3);
+  PixelSlot* a = pool.Take();
+  PixelSlot* b = pool.Take();
+  pool.GiveBack(a);
+  EXPECT_EQ(pool.made(), 2u) << "a take is still to come";
+  EXPECT_EQ(pool.Take(), a) << "the last take gets the slot given back, not a new one";
+  pool.GiveBack(b);
+  EXPECT_EQ(pool.made(), 1u) << "no take left: let go as it comes back";
+  pool.GiveBack(a);
+  EXPECT_EQ(pool.made(), 0u);
+}
+
+TEST(SlotPool, ATakeThatWillNotComeIsNotWaitedFor) {
+  SlotPool pool(1, 2);
+  PixelSlot* a = pool.Take();
+  pool.WillNotTake();  // the second image passed over
+  pool.GiveBack(a);
   EXPECT_EQ(pool.made(), 0u);
 }
 
