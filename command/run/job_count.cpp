@@ -42,7 +42,10 @@ constexpr double kPauseSeconds = 3.0;
 // a decode or a save).
 constexpr int kWorkersASpareSlot = 2;
 constexpr double kImagesHeld = 1.0 + 1.0 / kWorkersASpareSlot;
-constexpr std::uint64_t kWorkerFixedBytes = 48ull << 20;
+// Measured inside a batch of 480 photographs, over its 210 workers: 15 MB
+// each besides the images (docs/benchmarks.md); twice that leaves room for
+// what a decode holds beside (a few loaders' own buffers).
+constexpr std::uint64_t kWorkerFixedBytes = 32ull << 20;
 // Left to the system and everything else: a tenth of what is available, at
 // least this much.
 constexpr std::uint64_t kLeastReservedBytes = 1ull << 30;
@@ -60,6 +63,10 @@ constexpr std::uint64_t kProcessesForTheRest = 256;
 // The wineserver's CPU seconds an image (its share of a host's start and the
 // calls of a run), with room above the measured figure.
 constexpr double kWineserverSecondsPerImage = 0.01;
+// Workers beyond the cores' bound that a batch may take to end a round
+// sooner: their saves and decodes then queue at the rounds' ends, which
+// costs less than a round (docs/benchmarks.md).
+constexpr double kCoresOverRounds = 1.15;
 
 std::uint64_t AvailableBytes(const std::string& root) {
   std::ifstream meminfo(root + "/proc/meminfo");
@@ -160,6 +167,16 @@ JobBounds EstimateBounds(const Machine& machine, std::uint32_t width, std::uint3
   return b;
 }
 
+int JobsForRounds(const JobBounds& b, std::size_t images) {
+  const std::size_t workers = static_cast<std::size_t>(std::max(1, b.jobs));
+  if (images <= workers) return b.jobs;
+  const std::size_t rounds = (images + workers - 1) / workers;
+  const std::size_t fewer = (images + rounds - 2) / (rounds - 1);
+  const int overCores = AtLeastOne(std::floor(b.byCores * kCoresOverRounds));
+  const int most = std::min({overCores, b.byMemory, b.byFiles, b.byProcesses, b.byWineserver});
+  return fewer <= static_cast<std::size_t>(most) ? static_cast<int>(fewer) : b.jobs;
+}
+
 namespace {
 
 // Headers read to find the largest image: every one of a batch up to this
@@ -229,7 +246,8 @@ JobBounds BoundsOfLargest(const std::vector<Job>& jobs, const Machine& machine) 
 int DefaultJobs(const std::vector<Job>& jobs, const Machine& machine) {
   if (jobs.size() <= 1) return 1;
   JobBounds b = BoundsOfLargest(jobs, machine);
-  return static_cast<int>(std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(b.jobs)));
+  return static_cast<int>(
+      std::min<std::size_t>(jobs.size(), static_cast<std::size_t>(JobsForRounds(b, jobs.size()))));
 }
 
 int DefaultMappingJobs(const std::vector<Job>& jobs) {

@@ -1,6 +1,8 @@
 // job_count.h - how many host processes a batch runs at once by default.
 //
-// The lowest of these bounds, and never more than the images:
+// The lowest of these bounds (or a few workers past the cores' one, where
+// that ends a batch a round sooner: JobsForRounds), and never more than
+// the images:
 //  - the cores (those the process may run on): a worker spends most of an image in the module's idle pause,
 //    so the cores are kept busy by cores x (CPU + pause) / CPU workers;
 //  - the memory: what is available now (to a scheduler's job, what its
@@ -64,6 +66,12 @@ struct JobBounds {
 
 JobBounds EstimateBounds(const Machine& machine, std::uint32_t width, std::uint32_t height,
                          std::uint32_t planes);
+// Each worker runs an image a round (the module's pause), so a batch takes
+// as many rounds as its images over its workers. The lowest bound, or
+// enough workers to end a round sooner where they fit in every bound but
+// the cores' and not too far past that one: 480 images take two rounds of
+// 240 workers, not three of 223.
+int JobsForRounds(const JobBounds& bounds, std::size_t images);
 // The default for a batch, on this machine unless told another. A stop
 // signal ends the look at the images' headers early (the run that follows
 // then starts none).

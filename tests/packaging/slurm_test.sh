@@ -4,7 +4,7 @@
 # ports, cluster and node names, cgroups where the machine has a writable v1
 # hierarchy), with the packaged array script (scripts/package/slurm):
 #   - the analysis job, then an array of four tasks after it (afterok, two
-#     at a time) over 80 images under -c 2 --mem=1G with the default job
+#     at a time) over 80 images under -c 2 --mem=768M with the default job
 #     count, so each task's 20 images take two rounds of hosts, and task 0
 #     requeued after its first: every task COMPLETED, the requeued one
 #     finished the rest, and out/ is one machine's run, byte for byte;
@@ -168,7 +168,7 @@ export ORVANE_NODE_PREFIX=$work/node-prefix
 script=$source_dir/scripts/package/slurm/orvane-array.sh
 analysis=$(sbatch --parsable -o analysis.out --wrap \
   "orvane analyze '$source_dir/examples/coffee.jpg' --stats look.stats")
-array=$(sbatch --parsable --dependency=afterok:$analysis --array=0-3%2 -c 2 --mem=1G \
+array=$(sbatch --parsable --dependency=afterok:$analysis --array=0-3%2 -c 2 --mem=768M \
   -o 'array-%a.out' "$script" look.stats images.txt out)
 empty=$(sbatch --parsable --dependency=afterok:$analysis --array=0-1 -c 2 --mem=1G \
   -o 'empty-%a.out' "$script" look.stats one.txt one)

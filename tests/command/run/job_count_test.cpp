@@ -33,7 +33,7 @@ TEST(JobCount, EachMachineGetsTheLowestOfItsBounds) {
       // Sixty-four cores would keep hundreds busy: the wineserver decides.
       {"64 cores, 256 GB, 12 MP", {64, 256 * kGiB, 1u << 20, 0}, 4000, 3000, 3, 100, 400,
        &JobBounds::byWineserver},
-      {"64 cores, 24 GB, 12 MP", {64, 24 * kGiB, 1u << 20, 0}, 4000, 3000, 3, 60, 260,
+      {"64 cores, 24 GB, 12 MP", {64, 24 * kGiB, 1u << 20, 0}, 4000, 3000, 3, 60, 300,
        &JobBounds::byMemory},
       // A default descriptor limit of 1024, had it not been raised.
       {"64 cores, 256 GB, 1024 descriptors", {64, 256 * kGiB, 1024, 0}, 4000, 3000, 3, 50, 90,
@@ -74,6 +74,35 @@ TEST(JobCount, AWorkerHoldsItsImageAndHalfOfOneMoreAndTheMemoryKeepsAReserve) {
   JobBounds tiny = EstimateBounds(m, 1, 1, 3);
   EXPECT_GT(tiny.cpuSecondsPerImage, 0);
   EXPECT_GE(tiny.jobs, 1);
+}
+
+// A batch's rounds: its images over its workers, each running one image a
+// round. Workers past the cores' bound are taken only to end a round sooner,
+// and only as far as every other bound and a little past the cores' allow.
+TEST(JobCount, TakesAFewMoreWorkersWhereThatSavesARound) {
+  JobBounds b;
+  b.byCores = 223;
+  b.byMemory = 240;
+  b.byFiles = b.byProcesses = b.byWineserver = 1000;
+  b.jobs = 223;
+  const struct {
+    std::size_t images;
+    int want;
+  } cases[] = {
+      {100, 223},  // one round already
+      {480, 240},  // three rounds of 223, two of 240
+      {700, 234},  // four rounds of 223, three of 234
+      {300, 223},  // one round would take 300, past the memory's bound
+      {2000, 223},  // nine rounds of 223; eight would take 250
+  };
+  for (const auto& c : cases) EXPECT_EQ(JobsForRounds(b, c.images), c.want) << c.images;
+  // The memory binding first: no more, whatever the rounds.
+  b.jobs = b.byMemory = 210;
+  EXPECT_EQ(JobsForRounds(b, 480), 210);
+  // Far past the cores: 480 images on a machine whose cores keep 100 busy.
+  b.byCores = b.jobs = 100;
+  b.byMemory = 1000;
+  EXPECT_EQ(JobsForRounds(b, 480), 100) << "five rounds of 100; four would take 120";
 }
 
 class DefaultJobsTest : public WithImageFiles {};
