@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The batch speed of the orvane command on this machine: COUNT photographs of
 # 4000 x 3000 (JPEG at quality 92) through the real module, in one run and
-# one private prefix: with the default --jobs, and with --jobs 52 (the count
+# one private prefix: with the default --jobs (three runs started at
+# different fractions of a second, their mean), and with --jobs 52 (the count
 # the command chose on this machine before its workers were sized from what
 # they measure; ORVANE_BASELINE_JOBS changes it); then the first SUBSET with
 # --jobs 1, which must write the same bytes as the default. Prints the rates,
@@ -139,15 +140,24 @@ print(peak, hosts_max, pss_peak, pss_hosts)
 PY
 }
 
+# A run's time moves by up to a second with the fraction of the second it
+# starts in (the module's pause ends on whole seconds), so the default's
+# is the mean of three runs started a third of a second apart.
+phases=(0.05 0.38 0.71)
+at_phase() {  # sleeps until the next time the clock's fraction is $1
+  sleep "$(awk -v now="$(date +%s.%N)" -v p="$1" 'BEGIN { f = now - int(now); printf "%.3f", (f < p ? p : 1 + p) - f }')"
+}
+
 # One timed run: NAME, WATCH (pss or -), the images' count, then the
-# options. Leaves in $work/NAME.* the wall seconds, the CPU seconds and
-# what watch_tree saw.
+# options; started at the clock's fraction $phase when that is set. Leaves
+# in $work/NAME.* the wall seconds, the CPU seconds and what watch_tree saw.
 timed_run() {
   local name=$1 watch=$2 n=$3
   shift 3
   local start end
   prefix_cpu >"$work/$name.cpu-before"
   head -n 1 /proc/stat >"$work/$name.stat-before"
+  [ -z "${phase:-}" ] || at_phase "$phase"
   start=$(date +%s.%N)
   /usr/bin/time -f '%U %S' -o "$work/$name.time" \
     "$orvane" apply "${photos[@]:0:n}" --out-dir "$work/out-$name" "$@" >"$work/$name.log" 2>&1 &
@@ -210,15 +220,25 @@ VIPS_CONCURRENCY=1 /usr/bin/time -f '%U %S' -o "$work/floor.time" bash -c '
   done' _ "$work/out-floor" "$work/lut.v" "${first[@]}"
 floor_cpu=$(awk -v n="$subset" '{ printf "%.3f\n", ($1 + $2) / n }' "$work/floor.time")
 
-echo "running $count with the default jobs, then with --jobs $baseline_jobs, then $subset with --jobs 1" >&2
-mkdir -p "$work/out-default" "$work/out-baseline" "$work/out-one"
-timed_run default pss "$count"
+echo "running $count with the default jobs three times, then with --jobs $baseline_jobs, then $subset with --jobs 1" >&2
+mkdir -p "$work/out-baseline" "$work/out-one"
+for k in 0 1 2; do
+  mkdir -p "$work/out-default$k"
+  phase=${phases[k]} timed_run "default$k" pss "$count"
+done
 timed_run baseline - "$count" --jobs "$baseline_jobs"
 timed_run one pss "$subset" --jobs 1
+# The default's figures: the means of its three runs (its workers and its
+# memory from the first).
+for what in wall cpu-own cpu-wine busy; do
+  cat "$work"/default[012].$what | awk '{ t += $1 } END { printf "%.3f\n", t / NR }' >"$work/default.$what"
+done
+cp "$work/default0.watch" "$work/default.watch"
+walls=$(cat "$work"/default[012].wall | paste -sd ' ')
 
 for f in "${first[@]}"; do
   name=${f##*/}
-  for other in default baseline; do
+  for other in default0 default1 default2 baseline; do
     cmp -s "$work/out-one/$name" "$work/out-$other/$name" ||
       { echo "batch: $name differs between --jobs 1 and the $other run" >&2; exit 1; }
   done
@@ -237,7 +257,8 @@ awk -v n="$count" -v sub_n="$subset" -v t1="$(cat "$work/one.wall")" \
   -v cores="$cores" -v mem="$memory_kb" -v pss="$worker_pss" -v rss="$worker_rss" -v hpss="$host_pss" -v dpss="$default_pss" \
   -v workers="$workers" -v bworkers="$baseline_workers" -v bjobs="$baseline_jobs" \
   -v busy="$(cat "$work/default.busy")" -v bbusy="$(cat "$work/baseline.busy")" \
-  -v load1="$load1" -v before="$before_busy" -v floor="$floor_cpu" '
+  -v load1="$load1" -v before="$before_busy" -v floor="$floor_cpu" \
+  -v phases="${phases[*]}" -v walls="$walls" '
 BEGIN {
   per_cpu = (dcpu + dwine) / n # CPU seconds an image costs, in the default'"'"'s run
   per_cpu1 = (own1 + wine1) / sub_n  # and one image at a time
@@ -252,6 +273,7 @@ BEGIN {
   printf "%d photographs of 4000 x 3000 (JPEG), the real module, one prefix\n", n
   printf "default (%3d workers):   %7.2f s  %6.2f images/s, the machine %.0f %% busy\n",
          workers, td, rate, 100 * busy
+  printf "  (the mean of three runs started at fractions %s of a second: %s s)\n", phases, walls
   printf "--jobs %d (%3d workers): %7.2f s  %6.2f images/s, the machine %.0f %% busy\n",
          bjobs, bworkers, tb, brate, 100 * bbusy
   printf "the default against --jobs %d: %.2f x\n", bjobs, rate / brate
