@@ -26,7 +26,7 @@ PluginData* dialogPluginData = nullptr;
 ModeCode savedMode = kModeAnalyze;
 std::uint32_t savedEntireImage = 0;
 
-// Called only by the dialog procedure and the placement, which look first
+// Called only by the dialog procedure's handlers; the procedure looks first
 // that the window system is there.
 const WindowSystem& Window() { return *LoadedWindowSystem(); }
 
@@ -130,33 +130,34 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK
 }
 
 void PlaceDialog(HWND dialog) {
-  if (LoadedWindowSystem() == nullptr) return;
-  HWND reference = Window().GetParent(dialog);
-  if (reference == nullptr) reference = Window().GetDesktopWindow();
+  const WindowSystem* w = LoadedWindowSystem();
+  if (w == nullptr) return;
+  HWND reference = w->GetParent(dialog);
+  if (reference == nullptr) reference = w->GetDesktopWindow();
 
   RECT client = {};
-  Window().GetClientRect(reference, &client);
+  w->GetClientRect(reference, &client);
   POINT topLeft = {client.left, client.top};
   POINT bottomRight = {client.right, client.bottom};
-  Window().ClientToScreen(reference, &topLeft);
-  Window().ClientToScreen(reference, &bottomRight);
+  w->ClientToScreen(reference, &topLeft);
+  w->ClientToScreen(reference, &bottomRight);
 
   RECT window = {};
-  Window().GetWindowRect(dialog, &window);
+  w->GetWindowRect(dialog, &window);
 
   DialogPlacementInput input = {};
   input.referenceLeft = topLeft.x;
   input.referenceTop = topLeft.y;
   input.referenceRight = bottomRight.x;
   input.referenceBottom = bottomRight.y;
-  input.captionButtonWidth = Window().GetSystemMetrics(SM_CXSIZE);
-  input.hasSystemMenu = (Window().GetWindowLongA(dialog, GWL_STYLE) & WS_SYSMENU) != 0;
+  input.captionButtonWidth = w->GetSystemMetrics(SM_CXSIZE);
+  input.hasSystemMenu = (w->GetWindowLongA(dialog, GWL_STYLE) & WS_SYSMENU) != 0;
   input.dialogWidth = window.right - window.left;
   input.dialogHeight = window.bottom - window.top;
-  input.screenWidth = Window().GetSystemMetrics(SM_CXSCREEN);
-  input.screenHeight = Window().GetSystemMetrics(SM_CYSCREEN);
+  input.screenWidth = w->GetSystemMetrics(SM_CXSCREEN);
+  input.screenHeight = w->GetSystemMetrics(SM_CYSCREEN);
 
   const DialogPosition position = ComputeDialogPosition(input);
-  Window().SetWindowPos(dialog, nullptr, position.x, position.y, input.dialogWidth,
-                        input.dialogHeight, SWP_NOZORDER);
+  w->SetWindowPos(dialog, nullptr, position.x, position.y, input.dialogWidth, input.dialogHeight,
+                  SWP_NOZORDER);
 }

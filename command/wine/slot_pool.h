@@ -17,14 +17,13 @@
 class SlotPool {
  public:
   // most: the slots there may be at once (at least one). takes: how many
-  // times the slots will be taken in all (one for each image decoded into
-  // one); none left, a slot given back is let go at once, on the thread
+  // times slots will be taken in all (one for each image decoded). Once the
+  // last has been taken, a slot given back is let go at once, on the thread
   // that gives it back (a worker's save, while the others' last runs wait
-  // out their pause), not with all the rest at the end, where letting go of
-  // a few hundred images' pages on one thread took longer than a second.
-  // Only then: a slot let go may still lie in a host that has its file
-  // open, so a slot let go while a take was still to come would have that
-  // take make a new one, beyond most.
+  // out their pause), not with the rest at the end, where letting go of a
+  // few hundred images' pages on one thread took over a second. Not before:
+  // a slot let go may live on in a host that has its file open, and a take
+  // still to come would then make a new one beyond most.
   SlotPool(std::size_t most, std::size_t takes);
   // The slots still there are let go on a few threads at once.
   ~SlotPool();
